@@ -1,0 +1,103 @@
+#include "platform/poller.h"
+
+#include <thread>
+#include <vector>
+
+#include "loopback.h"
+#include "platform/clock.h"
+
+namespace pellix::platform {
+namespace {
+
+// Outlasts the test's own time limit: only an event or a wake-up ends such a wait.
+constexpr int kForeverMs = 3'600'000;
+
+class PollerTest : public LoopbackTest {
+ protected:
+  void SetUp() override { ASSERT_TRUE(poller_.Open()); }
+
+  Poller poller_;
+};
+
+TEST_F(PollerTest, ReportsExactlyTheReadySocketsOfMany) {
+  constexpr int kSockets = 200;
+  constexpr int kEvery = 3;
+  std::vector<Socket> sockets;
+  std::vector<PollEntry> entries;
+  for (int i = 0; i < kSockets; ++i) {
+    sockets.push_back(Bound(Socket::OpenUdp()));
+    entries.insert(entries.begin(), PollEntry{sockets.back().fd()});
+  }
+  EXPECT_EQ(poller_.Wait(entries, 0), 0);
+
+  int expected = 0;
+  for (int i = 0; i < kSockets; i += kEvery, ++expected) {
+    Socket& socket = sockets[kSockets - 1 - i];
+    socket.SendTo("x", 1, AddressOf(socket));
+  }
+  entries[1].want_write = true;
+  ASSERT_TRUE(test::WaitUntil([&] { return poller_.Wait(entries, 0) == expected + 1; }));
+  for (int i = 0; i < kSockets; ++i) {
+    EXPECT_EQ(entries[i].readable, i % kEvery == 0) << i;
+    EXPECT_EQ(entries[i].writable, i == 1) << i;
+    EXPECT_FALSE(entries[i].failed) << i;
+  }
+}
+
+TEST_F(PollerTest, TellsACompletedConnectFromARefusedOne) {
+  const Socket listening = Listener();
+  const Socket refusing = Bound(Socket::OpenTcp());
+  for (const Socket* target : {&listening, &refusing}) {
+    Socket client = Bound(Socket::OpenTcp());
+    if (client.Connect(AddressOf(*target)) == ConnectStatus::kFailed) {
+      EXPECT_EQ(target, &refusing);
+      continue;
+    }
+    std::vector<PollEntry> entries = {{client.fd(), /*want_write=*/false, /*connecting=*/true}};
+    ASSERT_EQ(poller_.Wait(entries, kDeadlineMs), 1);
+    EXPECT_EQ(entries[0].writable, target == &listening);
+    EXPECT_EQ(entries[0].failed, target == &refusing);
+  }
+}
+
+TEST_F(PollerTest, AResetShowsAsReadable) {
+  auto [client, server] = ConnectedPair();
+  client.Send("unread", 1);
+  ASSERT_TRUE(BecomesReadable(server));
+  server = Socket();
+
+  std::vector<PollEntry> entries = {{client.fd()}};
+  ASSERT_EQ(poller_.Wait(entries, kDeadlineMs), 1);
+  EXPECT_TRUE(entries[0].readable);
+  EXPECT_FALSE(entries[0].failed);
+}
+
+TEST_F(PollerTest, SinglesOutAnInvalidSocket) {
+  const Socket good = Bound(Socket::OpenUdp());
+  const int closed = Socket::OpenUdp().fd();
+  std::vector<PollEntry> entries = {{closed}, {good.fd()}, {kNoSocket}};
+  ASSERT_EQ(poller_.Wait(entries, kDeadlineMs), 2);
+  EXPECT_TRUE(entries[0].failed);
+  EXPECT_FALSE(entries[1].failed);
+  EXPECT_TRUE(entries[2].failed);
+}
+
+TEST_F(PollerTest, WakesAreNeitherLostNorKept) {
+  constexpr int kRounds = 200;
+  std::vector<PollEntry> none;
+  for (int round = 0; round < kRounds; ++round) {
+    std::thread waker([this] { poller_.Wake(); });
+    EXPECT_EQ(poller_.Wait(none, kForeverMs), 0);
+    waker.join();
+  }
+
+  for (int round = 0; round < kRounds; ++round) poller_.Wake();
+  EXPECT_EQ(poller_.Wait(none, kForeverMs), 0);
+  constexpr int kTimeoutMs = 100;
+  const int64_t start = TickMs();
+  EXPECT_EQ(poller_.Wait(none, kTimeoutMs), 0);
+  EXPECT_GE(TickMs() - start, kTimeoutMs / 2);
+}
+
+}  // namespace
+}  // namespace pellix::platform
