@@ -2,7 +2,8 @@ include(GoogleTest)
 find_package(GTest CONFIG REQUIRED PATHS "${PELLIX_DEPS_PREFIX}"
              NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 
-if(WIN32)
+# Only the 64-bit Windows build runs its programs, under Wine; the 32-bit one is inspected.
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
   # One Wine server for the whole CTest run: starting it takes far longer than a test.
   set(wine "${CMAKE_CURRENT_LIST_DIR}/wine.sh")
   set(wine_prefix "${PROJECT_BINARY_DIR}/wine")
@@ -28,6 +29,8 @@ function(pellix_add_test name)
 
   add_executable(${name} ${arg_SOURCES})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  # Wine reports every loopback sender of a datagram as 127.0.0.1.
+  target_compile_definitions(${name} PRIVATE "PELLIX_TEST_SHARED_LOOPBACK=$<BOOL:${WIN32}>")
   target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gmock_main)
   if(arg_NETNS)
     set_target_properties(${name} PROPERTIES
