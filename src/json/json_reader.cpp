@@ -69,6 +69,7 @@ class DocumentBuilder : public rapidjson::BaseReaderHandler<Utf8, DocumentBuilde
     if (const auto value = Read<int64_t>(number)) return document_.Int64(*value);
     if (const auto value = Read<uint64_t>(number)) return document_.Uint64(*value);
     const auto value = Read<double>(number);
+    if (!value && IsUnderflow(number)) return document_.Double(number.front() == '-' ? -0.0 : 0.0);
     return value && document_.Double(*value);
   }
 
@@ -80,6 +81,22 @@ class DocumentBuilder : public rapidjson::BaseReaderHandler<Utf8, DocumentBuilde
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (error != std::errc() || stop != end) return {};
     return value;
+  }
+
+  // A number too small for a double reads as zero; one too large stays an error. The grammar has
+  // already been checked, so the exponent or the integer part tells which of the two it is.
+  static bool IsUnderflow(std::string_view number) {
+    double ignored = 0;
+    const char* const end = number.data() + number.size();
+    if (std::from_chars(number.data(), end, ignored).ec != std::errc::result_out_of_range) {
+      return false;
+    }
+    const size_t exponent = number.find_first_of("eE");
+    if (exponent != std::string_view::npos && exponent + 1 < number.size()) {
+      return number[exponent + 1] == '-';
+    }
+    const std::string_view whole = number.substr(0, number.find('.'));
+    return whole.find_first_not_of("-0") == std::string_view::npos;
   }
 
   Document& document_;
