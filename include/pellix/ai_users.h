@@ -23,7 +23,7 @@ PELLIX_API int PELLIX_CALL Pellix_AddAIUserInfo(int loginID, const char* json);
 PELLIX_API int PELLIX_CALL Pellix_ModifyAIUserInfo(int loginID, const char* json);
 
 /* Deletes the person with this card_id, given as plain text. */
-PELLIX_API int PELLIX_CALL Pellix_DelAIUserInfo(int loginID, const char* cardID);
+PELLIX_API int PELLIX_CALL Pellix_DelAIUserInfo(int loginID, const char* cardId);
 
 /* Sends a person's picture. `text` is passed on as it is; the recorder expects a
  * ReqModifyAIUserPicInfo in JSON. A text of more than 65535 bytes or a `size` below 1 gives 3002.

@@ -63,9 +63,9 @@ int PELLIX_CALL Pellix_ModifyAIUserInfo(int loginID, const char* json) {
   return Set<AIFaceUserInfo>(__func__, loginID, REQ_MODIFY_AI_USER_INFO, json);
 }
 
-int PELLIX_CALL Pellix_DelAIUserInfo(int loginID, const char* cardID) {
-  return Command(__func__, loginID, Request(REQ_DEL_AI_USER_INFO).Requiring(cardID),
-                 Built<ReqDelAiUserInfo>([&](auto& body) { body.set_card_id(cardID); }));
+int PELLIX_CALL Pellix_DelAIUserInfo(int loginID, const char* cardId) {
+  return Command(__func__, loginID, Request(REQ_DEL_AI_USER_INFO).Requiring(cardId),
+                 Built<ReqDelAiUserInfo>([&](auto& body) { body.set_card_id(cardId); }));
 }
 
 int PELLIX_CALL Pellix_AiUserPicUpload(int loginID, const char* text, const void* data, int size) {
