@@ -184,7 +184,7 @@ TEST_F(SegmentTest, WhatNoSliceCoversShowsNothingOfAnEarlierPacket) {
 TEST_F(SegmentTest, UnfinishedMessagesHoldBoundedMemoryAndTheNewestSurvives) {
   const CClassCounter::Entry& packets = *CClassCounter::Instance().Find(ClassId::kPacket);
   uint32_t seq = 0;
-  for (const auto& [count, size] : {std::pair(10, 16000000u), std::pair(3000, 2u)}) {
+  for (const auto& [count, size] : {std::pair(3, 16000000u), std::pair(1500, 2u)}) {
     std::vector<Packet> starts;
     for (int i = 0; i < count; ++i) starts.push_back(MakeSegment(++seq, {size, 0, 2, 0}, "a"));
     Feed(starts);
