@@ -31,7 +31,7 @@ class CRefCounter {
     if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1) OnRelease();
   }
 
-  std::atomic<int> count_{0};
+  std::atomic<int64_t> count_{0};
 };
 
 // A counted object with the key under which a registry holds it.

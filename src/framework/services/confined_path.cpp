@@ -30,14 +30,25 @@ bool IsParent(std::string_view component) {
   return component.substr(0, 2) == ".." && component.find_first_not_of(". ") == component.npos;
 }
 
+// The length of the digit that ends a port's name: 0 to 9, or the superscripts one to three, which
+// Windows takes for ports too. The superscripts come in the ANSI code page or in UTF-8.
+size_t PortDigitLength(std::string_view stem) {
+  static constexpr std::string_view kSuperscripts = "\xB9\xB2\xB3";
+  if (stem.empty()) return 0;
+  const char last = stem.back();
+  if (last >= '0' && last <= '9') return 1;
+  if (kSuperscripts.find(last) == std::string_view::npos) return 0;
+  return stem.size() >= 2 && stem[stem.size() - 2] == '\xC2' ? 2 : 1;
+}
+
 // Windows finds its devices in every folder, and whatever extension follows.
 bool IsDevice(std::string_view component) {
   static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   std::string stem(component.substr(0, component.find_first_of(".:")));
   stem.erase(stem.find_last_not_of(' ') + 1);
   std::transform(stem.begin(), stem.end(), stem.begin(), ToUpper);
-  if (!stem.empty() && stem.back() >= '0' && stem.back() <= '9') {
-    stem.pop_back();
+  if (const size_t digit = PortDigitLength(stem)) {
+    stem.resize(stem.size() - digit);
     return stem == "COM" || stem == "LPT";
   }
   return std::find(std::begin(kDevices), std::end(kDevices), stem) != std::end(kDevices);

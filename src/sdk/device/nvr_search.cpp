@@ -114,7 +114,9 @@ int CSdkGlobalDataModule::OnRecvBroadcastData(const Event& event) {
   }
   LOG_INFO("broadcast ip=%d.%d.%d.%d port=%d type=%d", answer.ip[0], answer.ip[1], answer.ip[2],
            answer.ip[3], answer.port, answer.type);
-  receiver.callback(&answer, receiver.user);
+  // Read again: a stop may have come while the answer was checked.
+  const SearchReceiver current = Registrations::Get().search.Get();
+  if (current.callback) current.callback(&answer, current.user);
   return kPassedOn;
 }
 

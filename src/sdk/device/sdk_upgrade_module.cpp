@@ -51,6 +51,11 @@ int SendCmdWait(int upgrade_id, const Command& command, NvrMsg::AckMsg* ack,
   const int result = turn.link().SendMsgDataWait(turn.connection(), {command.msg_id, nullptr, ack},
                                                  body, {}, command.timeout_ms, kUpgradeSeq);
   if (result != 0) LogFailure(command, result);
+  if (command.msg_id == REQ_MSG_DO_UPGRADE) {
+    // Written whatever the answer: tools that read the log wait for this line.
+    LOG_AS(command.operation, kLogInfo, ":upgrade start ok upgradeID=%d fd=%d, p=%p", upgrade_id,
+           turn.connection().GetId(), Address(&turn.connection()));
+  }
   return result;
 }
 
