@@ -108,6 +108,7 @@ TEST(LifetimeTest, AProgramMayExitWithAStreamRunning) {
     // Never destroyed, so that the frames keep coming while the process ends.
     static auto& recorder = *new TestRecorder;
     static auto& sink = *new Sink;
+    recorder.OutliveEveryLink();
     recorder.On(REQ_START_PREVIEW_STREAM, StreamLiveVideo);
     StartLibraryOnce();
     int link = 0;

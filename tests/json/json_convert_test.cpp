@@ -102,8 +102,8 @@ TEST(JsonTest, RealsAreExactAndFinite) {
             R"({"longitude":0.5,"latitude":0.10000000149011612})");
   EXPECT_EQ(Through<GisInfo>(R"({"lon":1e-400,"lat":-0.00000000000001e-2147483639})"),
             R"({"lon":0.0,"lat":-0.0})");
-  ExpectRefused<GisInfo>({R"({"lon":"1"})", R"({"lon":1e999})", R"({"lon":-1e+999})",
-                          R"({"lon":NaN})"});
+  ExpectRefused<GisInfo>(
+      {R"({"lon":"1"})", R"({"lon":1e999})", R"({"lon":-1e+999})", R"({"lon":NaN})"});
   GisInfo message;
   message.set_alt(std::numeric_limits<double>::quiet_NaN());
   EXPECT_EQ(pb2json(message, Bytes::kRaw), "");

@@ -6,6 +6,10 @@
 namespace pellix::test {
 namespace {
 
+void JoinIfAttached(std::thread& thread) {
+  if (thread.joinable()) thread.join();
+}
+
 constexpr int kRightEntries = 4;
 constexpr int kGeneralRights = 32;
 // Not where the recorder is: the library must connect to the address of the command link.
@@ -104,7 +108,7 @@ TestRecorder::~TestRecorder() {
   command_listener_.Shutdown();
   data_listener_.Shutdown();
   for (Served& entry : served) entry.link->HangUp();
-  for (Served& entry : served) entry.thread.join();
+  for (Served& entry : served) JoinIfAttached(entry.thread);
   for (std::thread& acceptor : acceptors_) acceptor.join();
 }
 
@@ -245,7 +249,10 @@ LinkPtr TestRecorder::StartServing(std::unique_ptr<TestSocket> socket, const Lin
   const std::lock_guard lock(mutex_);
   const auto link = std::make_shared<RecorderLink>(std::move(socket), next_server_link_id_++);
   if (owner && owner->closed()) link->HangUp();
-  if (!stopping_) served_.push_back({link, owner, std::thread([this, link] { Serve(link); })});
+  if (stopping_) return link;
+  std::thread thread([this, link] { Serve(link); });
+  if (detach_links_) thread.detach();
+  served_.push_back({link, owner, std::move(thread)});
   return link;
 }
 
@@ -280,7 +287,7 @@ void TestRecorder::ReapClosedLinks() {
       closed.splice(closed.end(), served_, entry);
     }
   }
-  for (Served& entry : closed) entry.thread.join();
+  for (Served& entry : closed) JoinIfAttached(entry.thread);
 }
 
 void TestRecorder::HangUpUdpLinks(const std::function<bool(const Served&)>& chosen) {

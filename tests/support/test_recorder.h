@@ -78,6 +78,9 @@ class TestRecorder {
   std::vector<LinkPtr> OpenLinks() const;
   // For long runs: packets and closed links are no longer kept, so memory stops growing.
   void StopRecording();
+  // For a recorder that is never destroyed: the threads of links that it accepts from now on are
+  // not joined, so that their ending with the process is not taken for a leak.
+  void OutliveEveryLink() { detach_links_ = true; }
 
  private:
   static constexpr int kAnyOther = -1;
@@ -106,6 +109,7 @@ class TestRecorder {
   TestSocket data_listener_;
   std::vector<std::thread> acceptors_;
   std::atomic<bool> udp_data_links_{false};
+  std::atomic<bool> detach_links_{false};
 
   mutable std::mutex mutex_;
   std::map<int, Handler> handlers_;

@@ -18,10 +18,12 @@ TEST(ConfinedPathTest, OrdinaryNamesLieInTheWorkingDirectory) {
 
 TEST(ConfinedPathTest, NamesThatLeadElsewhereAreRefused) {
   for (const std::string name :
-       {"",       "/a",     "\\a",      "\\\\host\\a", "C:/a",    "c:a",       "..",   "../a",
-        "..\\a",  "a/../b", "a\\..",    "a/.. /b",     ".../a",   "NUL",       "con",  "a/Aux.txt",
-        "prn .a", "COM1",   "lpt9.a.b", "com1:",       "CONOUT$", "a\\conin$", "nul/a",
-        "COM\xB9", "lpt\xC2\xB2.txt", "Com\xB3 "}) {
+       {"",          "/a",        "\\a",   "\\\\host\\a", "C:/a",
+        "c:a",       "..",        "../a",  "..\\a",       "a/../b",
+        "a\\..",     "a/.. /b",   ".../a", "NUL",         "con",
+        "a/Aux.txt", "prn .a",    "COM1",  "lpt9.a.b",    "com1:",
+        "CONOUT$",   "a\\conin$", "nul/a", "COM\xB9",     "lpt\xC2\xB2.txt",
+        "Com\xB3 "}) {
     EXPECT_EQ(ConfinedPath(name), std::nullopt) << name;
   }
   EXPECT_EQ(ConfinedPath("a\0b"s), std::nullopt);
