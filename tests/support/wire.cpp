@@ -41,6 +41,19 @@ std::string LittleEndian(uint64_t value, size_t size) {
   return bytes;
 }
 
+std::string Packet::Describe() const {
+  std::string hex;
+  for (const unsigned char c : body.substr(0, 48)) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  return " (id " + std::to_string(msg_id) + ", link " + std::to_string(link_id) + ", seq " +
+         std::to_string(seq) + ", " + std::to_string(body.size()) + " bytes of body, " +
+         std::to_string(ext.size()) + " of extension, " + std::to_string(segments) +
+         " segments, starting " + hex + ")";
+}
+
 std::string Encode(const Packet& packet) {
   return std::string(kMagic) + BigEndian(kHeaderSize + packet.ext.size() + packet.body.size(), 4) +
          BigEndian(packet.ext.size(), 2) + BigEndian(packet.msg_id, 2) +

@@ -28,10 +28,13 @@ struct Packet {
   Message As() const {
     Message message;
     if (!message.ParsePartialFromString(body) || !message.IsInitialized()) {
-      throw std::runtime_error("the body is no " + message.GetTypeName());
+      throw std::runtime_error("the body is no " + message.GetTypeName() + Describe());
     }
     return message;
   }
+
+  // The header's values and the lengths, for a failure message.
+  std::string Describe() const;
 };
 
 std::string Encode(const Packet& packet);
