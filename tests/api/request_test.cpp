@@ -209,11 +209,16 @@ TEST_F(RequestTest, PictureUploadsCarryTheirTextAsTheExtension) {
 }
 
 TEST_F(RequestTest, APictureTooLargeForOnePacketGoesInSegments) {
-  const std::string picture = Pattern(kMaxPacketSize + 1);
+  // Beyond the largest packet, yet short enough to leave room for a segment's extension.
+  const std::string picture = Pattern(kMaxPacketSize - 48);
   EXPECT_EQ(Pellix_IPCImageUpload(login_id_, "", picture.data(), picture.size()), PELLIX_OK);
   const Request sent = recorder_.Take(REQ_IPC_IMAGE_UPLOAD);
   EXPECT_EQ(sent.segments, 2u);
   EXPECT_TRUE(sent.body == picture);
+
+  const std::string whole = Pattern(kMaxPacketSize);
+  EXPECT_EQ(Pellix_IPCImageUpload(login_id_, "", whole.data(), whole.size()),
+            PELLIX_ERR_SEND_FAILED);
 }
 
 }  // namespace

@@ -127,6 +127,8 @@ std::optional<Packet> Decoder::Join(const Packet& segment) {
   Require(info.cur_segment_index() < info.segment_count() &&
               uint64_t{info.cur_data_index()} + segment.body.size() <= info.total_data_length(),
           "a segment lies outside its message");
+  Require(kHeaderSize + segment.ext.size() + info.total_data_length() <= kMaxPacketSize,
+          "a segmented message is too long to be put together");
 
   Unfinished& message = unfinished_[segment.seq];
   message.body.resize(info.total_data_length());

@@ -153,7 +153,7 @@ bool CPacketSegmentModule::SendSegmented(IConnection& connection, int msg_id, co
   const auto bytes = [](const Message* message) {
     return message ? message->SerializePartialAsString() : std::string();
   };
-  // The peer could not put a larger one together.
+  // Spares the copy of a body that SendSegmentedRaw would refuse anyway.
   if (body && body->ByteSizeLong() > PacketHeader::kMaxTotalLength) return false;
   return SendSegmentedRaw(connection, msg_id, bytes(body), seq, link_id, bytes(ext));
 }
@@ -176,6 +176,13 @@ bool CPacketSegmentModule::SendSegmentedRaw(IConnection& connection, int msg_id,
   segment.set_msg_id(static_cast<uint32_t>(msg_id));
   segment.set_total_data_length(static_cast<uint32_t>(body.size()));
   segment.set_segment_count(count);
+  // The receiver makes room for the body behind the extension of whichever segment comes first,
+  // and the last one's is the longest. Past that limit every peer drops the message unseen.
+  segment.set_cur_data_index(static_cast<uint32_t>((count - 1) * chunk));
+  segment.set_cur_segment_index(count - 1);
+  if (body.size() > PacketHeader::kMaxTotalLength - PacketHeader::kSize - header.ByteSizeLong()) {
+    return false;
+  }
   std::string segment_ext;
   for (uint32_t index = 0; index < count; ++index) {
     segment.set_cur_data_index(static_cast<uint32_t>(index * chunk));

@@ -121,8 +121,24 @@ TEST_F(SegmentTest, WhatCannotBeCutIsRefused) {
   for (int i = 0; i < 1000; ++i) long_ext.add_ext_header_type(NvrMsg::PacketHeaderExtType_MIN);
   EXPECT_FALSE(udp_.connection->SendMsg(kTestMsg, nullptr, 0, 0, &long_ext)) << "no body";
   EXPECT_FALSE(udp_.connection->SendMsg(kTestMsg, Pattern(2000), 0, 0, "\xFF"));
+  EXPECT_FALSE(udp_.connection->SendMsg(kTestMsg, Pattern(kMaxPacketSize))) << "no peer holds it";
   Settle(udp_);
   EXPECT_TRUE(udp_.peer.datagrams.empty());
+
+  // A receiver keeps the body behind the header and the extension of a segment, here one of two.
+  const size_t room =
+      kMaxPacketSize - kHeaderSize - MakeSegment(0, {0xFFFFFF, 0x800000, 2, 1}, "").ext.size();
+  const std::string body = Pattern(room + 1);
+  NvrMsg::AckMsg message;
+  message.set_result_str(body.substr(5));
+  ASSERT_EQ(message.ByteSizeLong(), body.size());
+  EXPECT_FALSE(tcp_.connection->SendMsg(kTestMsg, body));
+  EXPECT_FALSE(tcp_.connection->SendMsg(kTestMsg, &message));
+  ASSERT_TRUE(tcp_.connection->SendMsg(kTestMsg, std::string_view(body).substr(1)));
+  Settle(tcp_);
+  ASSERT_EQ(tcp_.peer.received.size(), 1u);
+  EXPECT_EQ(tcp_.peer.received[0].segments, 2u);
+  EXPECT_TRUE(tcp_.peer.received[0].body == std::string_view(body).substr(1));
 }
 
 TEST_F(SegmentTest, InterleavedShuffledAndRepeatedSegmentsGiveEachMessageOnce) {
