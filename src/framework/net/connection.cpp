@@ -198,7 +198,8 @@ CConnection::FlushResult CConnection::WriteCurrent(Counter attempts, Counter byt
   const std::string_view bytes = current_->GetBytes();
   const int sent = handler_->Send(socket_, GetPeerAddr(), bytes);
   Count(attempts);
-  Count(bytes_sent, sent);
+  // A failure and a full buffer give negative results, which would take bytes back off the count.
+  if (sent > 0) Count(bytes_sent, sent);
   Count(kMsgSendCnt);
   if (sent == kSendWouldBlock) {
     Count(kSendWaitCnt);

@@ -165,9 +165,12 @@ TEST_F(ConnectionTest, AForcedCloseDropsTheQueueAndRefusesFurtherSends) {
 TEST_F(ConnectionTest, ASendToAPeerThatHasGoneFailsWithoutASignalAndCloses) {
   const LogCapture log;
   peer_.Close();
-  while (connection_.SendMsg(kTestMsg, nullptr)) std::this_thread::yield();
+  int64_t sent = 0;
+  for (; connection_.SendMsg(kTestMsg, nullptr); ++sent) std::this_thread::yield();
   EXPECT_EQ(log.Count(" error:error do send socket closed: iSendLen = -1"), 1u);
   EXPECT_EQ(log.Count("reason=47"), 1u);
+  EXPECT_EQ(CGlobalCounter::Instance().GetCount(kTcpSendBytes), sent * kHeaderSize)
+      << "the failed write counts nothing";
   worker_.Tick();
   EXPECT_TRUE(IsClosed());
 }
