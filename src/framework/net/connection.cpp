@@ -97,7 +97,9 @@ void CConnection::SetPeerAddr(platform::Endpoint peer) {
 }
 
 void CConnection::SetLinkData(RefPtr<ILinkData> link) {
-  link_id_ = link->GetId();
+  // Letting go of the link data leaves the link id alone: the connection still serves that link
+  // while it closes.
+  if (link) link_id_ = link->GetId();
   link_ = std::move(link);
 }
 

@@ -10,6 +10,7 @@
 #include "NvrMsg.pb.h"
 #include "framework/harness/log_capture.h"
 #include "framework/harness/worker_test.h"
+#include "framework/module/link_data.h"
 #include "framework/net/connection_object_pool.h"
 #include "framework/net/net_log.h"
 #include "framework/net/socket_handler.h"
@@ -17,6 +18,22 @@
 
 namespace pellix::test {
 namespace {
+
+// Only its id matters here.
+class NamedLinkData final : public ILinkData {
+ public:
+  explicit NamedLinkData(uint32_t id) { SetId(id); }
+
+  bool IsTimeOut() const override { return false; }
+  bool IsAwaiting(uint32_t, int, Message*) override { return false; }
+  int SetAckResult(uint32_t, int) override { return 0; }
+  int OnAckRequest(const CMsgPackage&) override { return 0; }
+  bool MatchesLogin(const NvrMsg::LoginInfo&) const override { return false; }
+  TransferState GetTransferState() const override { return TransferState::kIdle; }
+  void SetTransferState(TransferState) override {}
+  void SetProgress(int) override {}
+  void DeliverFileData(std::string_view) override {}
+};
 
 class ConnectionTest : public WorkerTest {
  protected:
@@ -45,6 +62,16 @@ TEST_F(ConnectionTest, FillsInTheSeqAndTheLinkIdOnlyWhereTheyAreZero) {
   ASSERT_TRUE(Receive(4));
   const Packet expected[] = {{2, own, 1}, {2, 99, 7}, {4, own, 2, "body", "ext"}, {4, 98, 8}};
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(Encode(peer_.received[i]), Encode(expected[i]));
+}
+
+TEST_F(ConnectionTest, LinkDataGivesTheLinkItsIdAndCanBeLetGoOf) {
+  const RefPtr<ILinkData> link(new NamedLinkData(4242));
+  connection_.SetLinkData(link);
+  EXPECT_EQ(connection_.GetLinkId(), 4242u);
+  connection_.SetLinkData(nullptr);
+  EXPECT_EQ(connection_.GetLinkData(), nullptr);
+  EXPECT_EQ(link->GetRefCount(), 1);
+  EXPECT_EQ(connection_.GetLinkId(), 4242u);
 }
 
 TEST_F(ConnectionTest, AMessageThatGrewSinceItWasLastMeasuredGoesOutWhole) {
