@@ -58,7 +58,12 @@ IConnection* CSelectReactor::Find(int fd) const {
 }
 
 void CSelectReactor::ForEachConnection(const std::function<void(IConnection&)>& visit) {
-  for (const auto& [fd, connection] : connections_) visit(*connection);
+  // A visitor may close a connection, and a close may take connections out of the map, this one or
+  // any other: each stays alive until the walk is over.
+  std::vector<RefPtr<CConnection>> snapshot;
+  snapshot.reserve(connections_.size());
+  for (const auto& [fd, connection] : connections_) snapshot.push_back(connection);
+  for (const RefPtr<CConnection>& connection : snapshot) visit(*connection);
 }
 
 bool CSelectReactor::RemoveConnectionByFd(int fd) {

@@ -1,6 +1,7 @@
 #include "framework/net/select_reactor.h"
 
 #include "framework/harness/worker_test.h"
+#include "framework/net/socket_handler.h"
 
 namespace pellix::test {
 namespace {
@@ -58,6 +59,28 @@ TEST_F(ReactorTest, APassedDeadlineRaisesOneEventOfTheKindThatTheConnectionAsksF
   ASSERT_EQ(events_[EVENT_HEARTBEAT_TIMEOUT].size(), 1u);
   EXPECT_EQ(events_[EVENT_HEARTBEAT_TIMEOUT][0].connection, flagged.connection.get());
   EXPECT_EQ(worker_.reactor().Count(), 3);
+}
+
+TEST_F(ReactorTest, AWalkVisitsEveryConnectionOfItsStartThoughTheFirstVisitClosesThemAll) {
+  CSelectReactor& reactor = worker_.reactor();
+  std::vector<int> fds;
+  // Once closed, only the reactor holds them.
+  for (int i = 0; i < 3; ++i) fds.push_back(ConnectTcp().connection->GetFd());
+  std::vector<int> references;
+  reactor.ForEachConnection([&](IConnection& visited) {
+    if (references.empty()) {
+      for (const int fd : fds) {
+        CConnection& connection = static_cast<CConnection&>(*reactor.Find(fd));
+        connection.GetHandler().DoCloseConnection(connection, CLOSE_REASON_LOGOUT);
+        reactor.RemoveConnectionByFd(fd);
+      }
+    }
+    EXPECT_EQ(visited.GetStatus(), ConnectionStatus::kClosed);
+    references.push_back(static_cast<CConnection&>(visited).GetRefCount());
+  });
+  EXPECT_EQ(references, std::vector<int>(3, 1));
+  EXPECT_EQ(reactor.Count(), 0);
+  EXPECT_EQ(events_[EVENT_AFTER_CONNECTION_CLOSE].size(), 3u);
 }
 
 TEST_F(ReactorTest, HoldsOneReferenceToEachConnectionAndAdoptsAStray) {
