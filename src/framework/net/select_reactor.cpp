@@ -20,6 +20,9 @@ using platform::LastSocketError;
 
 // The wait when the caller asks for more than a tick.
 constexpr int kFallbackWaitMs = 20;
+// A log line is cut before this anyway, and a worker with thousands of connections need not
+// describe them all.
+constexpr size_t kMaxReactorInfoLength = 4095;
 
 bool IsClosed(const CConnection& connection) {
   return connection.GetStatus() == ConnectionStatus::kClosed;
@@ -217,6 +220,7 @@ size_t CSelectReactor::PendingSends() const {
 void CSelectReactor::PrintReactorInfo() const {
   std::string text;
   for (const auto& [fd, connection] : connections_) {
+    if (text.size() >= kMaxReactorInfoLength) break;
     const platform::Endpoint peer = connection->GetPeerAddr();
     char line[128];
     std::snprintf(line, sizeof line, "fd:%d,ip=%s:%d, status=%d, sendList=%d, connType=%d\r\n", fd,
@@ -226,6 +230,7 @@ void CSelectReactor::PrintReactorInfo() const {
                   static_cast<int>(connection->GetSocketKind()));
     text += line;
   }
+  if (text.size() > kMaxReactorInfoLength) text.resize(kMaxReactorInfoLength);
   LOG_TRACE("reactor info: %d, %s", Count(), text.c_str());
 }
 
