@@ -5,6 +5,7 @@ namespace pellix {
 
 enum CloseReason : int {
   // Socket handlers and reactor.
+  CLOSE_REASON_TCP_NO_MEMORY = 1,
   CLOSE_REASON_TCP_BUFFER_FULL = 2,
   CLOSE_REASON_PEER_CLOSED = 3,
   CLOSE_REASON_TCP_FLUSHED = 6,

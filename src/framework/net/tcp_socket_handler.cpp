@@ -19,12 +19,13 @@ constexpr int kListenBacklog = 20;
 constexpr size_t kReadAheadPackets = 3;
 constexpr size_t kMaxReadAhead = 256 * 1024;
 
-// Makes room for the next read and returns how much it should ask for; 0 when there is no room.
+// Makes room for the next read and returns how much it should ask for; 0 when there is no room,
+// and then `why` tells the memory that ran out from the limit that was reached.
 //
 // Only the front half of the buffer is read into freely, so a packet that begins there has room to
 // end where it lies. Beyond that half a read stops after the header of the next packet. What is
 // then left to move to the front is that header, never part of a frame.
-size_t PrepareRead(CLineBuffer& buffer) {
+size_t PrepareRead(CLineBuffer& buffer, CloseReason* why) {
   CMsgPackage unfinished;
   size_t skipped = 0;
   unfinished.Parse(buffer.PeekData(), &skipped);
@@ -36,7 +37,12 @@ size_t PrepareRead(CLineBuffer& buffer) {
   const size_t missing = total == 0 ? 1 : needed - have;
   const size_t roomy = 2 * std::min(kReadAheadPackets * total, kMaxReadAhead);
   if (buffer.Capacity() < roomy) buffer.Grow(std::max(roomy, 2 * buffer.Capacity()));
-  if (!buffer.EnsureFree(missing)) return 0;
+  if (!buffer.EnsureFree(missing)) {
+    // Within the limit, only the allocation can have failed.
+    *why = have + missing > CLineBuffer::kMaxCapacity ? CLOSE_REASON_TCP_BUFFER_FULL
+                                                      : CLOSE_REASON_TCP_NO_MEMORY;
+    return 0;
+  }
   const size_t back_half = buffer.Capacity() / 2;
   return std::max(missing, buffer.FreeTail() - std::min(buffer.FreeTail(), back_half));
 }
@@ -145,9 +151,10 @@ void CTcpSocketHandler::OnConnected(CConnection& connection) {
 
 bool CTcpSocketHandler::ReadOnce(CConnection& connection, Input input) {
   CLineBuffer& buffer = connection.GetRecvBuffer();
-  const size_t wanted = PrepareRead(buffer);
+  CloseReason no_room = CLOSE_REASON_TCP_BUFFER_FULL;
+  const size_t wanted = PrepareRead(buffer, &no_room);
   if (wanted == 0) {
-    DoCloseConnection(connection, CLOSE_REASON_TCP_BUFFER_FULL);
+    DoCloseConnection(connection, no_room);
     return false;
   }
 

@@ -1,7 +1,9 @@
 // A program of its own, because it replaces the allocator and has the linker wrap the clock.
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
+#include "framework/harness/log_capture.h"
 #include "framework/harness/worker_test.h"
 #include "protocol/message_ids.h"
 
@@ -9,18 +11,24 @@ namespace {
 
 int allocations = 0;
 int clock_calls = 0;
+// Allocations that may fail, and are this large or larger, do.
+size_t refused_size = SIZE_MAX;
+
+[[gnu::noinline]] void* Allocate(size_t size) {
+  ++allocations;
+  return std::malloc(size);
+}
 
 }  // namespace
 
 [[gnu::noinline]] void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  ++allocations;
-  return std::malloc(size);
+  return size < refused_size ? Allocate(size) : nullptr;
 }
 [[gnu::noinline]] void operator delete(void* memory) noexcept { std::free(memory); }
 void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
   return operator new(size, tag);
 }
-void* operator new(size_t size) { return operator new(size, std::nothrow); }
+void* operator new(size_t size) { return Allocate(size); }
 void* operator new[](size_t size) { return operator new(size); }
 void operator delete(void* memory, size_t) noexcept { operator delete(memory); }
 void operator delete[](void* memory) noexcept { operator delete(memory); }
@@ -71,6 +79,18 @@ TEST_F(ReceiveCostTest, ATcpPacketCostsNoAllocationNoCopyAndNoClockCall) {
   EXPECT_GT(cost_of_bursts(1), 0) << "the buffer has to grow first";
   // A split of the stream that the first burst did not have can make it double once more.
   EXPECT_LE(cost_of_bursts(30), 1);
+}
+
+TEST_F(ReceiveCostTest, AReceiveBufferThatFindsNoMemoryToGrowClosesForThat) {
+  const LogCapture log;
+  const Link link = ConnectTcp();
+  refused_size = 2 * CLineBuffer::kInitialCapacity;
+  link.peer.SendBytes(Encode(Packet{kTestMsg, 0, 0, Pattern(1000000)}));
+  const bool closed = RunUntil([&] { return link.peer.closed; });
+  refused_size = SIZE_MAX;
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(log.Count("socket closed: fd:"), 1u);
+  EXPECT_EQ(log.Count(", reason=1, "), 1u) << "not the limit of its size";
 }
 
 }  // namespace
