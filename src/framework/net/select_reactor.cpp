@@ -112,13 +112,16 @@ bool CSelectReactor::PrepareBatch(int64_t now) {
   batch_.clear();
   bool closing = false;
   for (const auto& [fd, connection] : connections_) {
-    if (connection->TakeDrainFlag() && connection->GetStatus() == ConnectionStatus::kOpen) {
-      connection->GetHandler().DrainSocket(*connection);
-    }
+    const bool drained =
+        connection->TakeDrainFlag() && connection->GetStatus() == ConnectionStatus::kOpen;
+    if (drained) connection->GetHandler().DrainSocket(*connection);
     if (IsClosed(*connection) || connection->IsReadyToClose(now)) {
       closing = true;
       continue;
     }
+    // The drain has had this pass's reads: a flooded link gets no second share while the others
+    // wait, and what the drain left is read in the next pass.
+    if (drained) continue;
     platform::PollEntry& entry = batch_.emplace_back();
     entry.fd = fd;
     entry.connecting = connection->GetStatus() == ConnectionStatus::kConnecting;

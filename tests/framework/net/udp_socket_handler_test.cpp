@@ -70,6 +70,20 @@ TEST_F(UdpHandlerTest, ALinkSurvivesAnUnreachablePortAndFollowsItsPeerToAnother)
   Settle({link.connection, successor});
 }
 
+TEST_F(UdpHandlerTest, ADrainedLinkSitsOutItsPassAndThenReadsWhatTheDrainLeft) {
+  const Link link = ConnectUdp();
+  // More than one drain throws away.
+  constexpr uint32_t kDatagrams = 150;
+  for (uint32_t seq = 1; seq <= kDatagrams; ++seq) link.peer.Send({kTestMsg, 0, seq});
+  ASSERT_TRUE(WaitUntil([&] { return link.connection->HasUnhandledInput(); }));
+  link.connection->SetDrainFlag(true);
+  worker_.Tick();
+  EXPECT_TRUE(delivered_.empty());
+  Settle(link);
+  ASSERT_FALSE(delivered_.empty());
+  EXPECT_EQ(delivered_.back().seq, kDatagrams);
+}
+
 TEST_F(UdpHandlerTest, DrainingHappensOnceAndAForcedCloseNeedsNoDatagram) {
   const Link link = ConnectUdp();
   link.peer.Send({kTestMsg});
