@@ -109,7 +109,11 @@ CSegmentPacketDataMgr::Entry CSegmentPacketDataMgr::FindOrStart(
   char* const body = std::copy(ext.begin(), ext.end(), message.buffer->DataAt(PacketHeader::kSize));
   std::fill_n(body, message.body_length, 0);
 
-  while (held_bytes_ + Footprint(message) > kMaxHeldBytes) Take(messages_.begin());
+  while (held_bytes_ + Footprint(message) > kMaxHeldBytes) {
+    const CSegmentPacketData oldest = Take(messages_.begin());
+    LOG_ERROR("Seg packet recv overflow : msgId=%d, segs=%zu, curSegCount=%zu, seq=%d",
+              oldest.msg_id, oldest.received.size(), oldest.received_count, oldest.seq);
+  }
   const auto entry = messages_.insert(messages_.end(), std::move(message));
   held_bytes_ += Footprint(*entry);
   return entry;

@@ -208,6 +208,8 @@ TEST_F(SegmentTest, UnfinishedMessagesHoldBoundedMemoryAndTheNewestSurvives) {
   }
   Feed({MakeSegment(seq, {2, 1, 2, 1}, "b")});
   EXPECT_EQ(delivered_.at(0).body, "ab");
+  EXPECT_EQ(log_.Count("Seg packet recv overflow : msgId=30100, segs=2, curSegCount=1, seq=1\r\n"),
+            1u);
 }
 
 TEST_F(SegmentTest, AMessageIsGivenUpAMinuteAfterItsFirstSegment) {
