@@ -40,7 +40,8 @@ PELLIX_API int PELLIX_CALL Pellix_SetIpcStreamTransPort(int loginID, const char*
 PELLIX_API int PELLIX_CALL Pellix_ClearIpcStreamTransPort(int loginID);
 
 /* Sends a camera image, with a `text` that is passed on as it is. A text of more than 65535 bytes
- * or a `size` below 1 gives 3002. Waits 10 time-outs. */
+ * or a `size` below 1 gives 3002; an image too large for the recorder to put together again (near
+ * 16 MiB) gives 2001. Waits 10 time-outs. */
 PELLIX_API int PELLIX_CALL Pellix_IPCImageUpload(int loginID, const char* text, const void* data,
                                                  int size);
 
