@@ -279,6 +279,25 @@ TEST_F(StreamThreadTest, ACallbacksStopThatGetsNoTurnStillReachesTheRecorder) {
   unanswered.link->HangUp();
 }
 
+// The start holds the turn while it waits on the new link, whose worker runs the callback: were
+// that worker to wait for the turn, it could never read the answer that ends it.
+TEST_F(StreamThreadTest, ACallbackGetsNoTurnWhoseHolderWaitsOnItsWorker) {
+  Pellix_SetReqTimeOut(2 * kDeadline.count());
+  recorder_.On(kPreview.start_id, [](const Request& start) {
+    start.link->SendBytes(
+        Encode({kPreview.data_id, start.link_id, 1, "before the answer"}) +
+        Encode({start.msg_id + 1, start.link_id, start.seq, StartAck(start).SerializeAsString()}));
+  });
+  std::atomic<int> result{kUntouched};
+  sink_.in_data_callback = [&](int) { result = GetNtp(login_id_).result; };
+  auto start = std::async(std::launch::async, [&] { return Start(kPreview).id; });
+  ASSERT_EQ(start.wait_for(kDeadline), std::future_status::ready);
+  EXPECT_NE(start.get(), 0);
+  EXPECT_EQ(result, PELLIX_ERR_WAIT_TIMEOUT);
+  EXPECT_EQ(sink_.bodies(), Bodies{"before the answer"});
+  EXPECT_EQ(GetNtp(login_id_).result, PELLIX_OK);
+}
+
 // With more streams than workers, some callbacks run on the worker that reads the replies.
 TEST_F(StreamThreadTest, CallbacksOnEveryWorkerMayRequestAndStopAtOnce) {
   constexpr int kStreams = 80;

@@ -119,4 +119,10 @@ inline bool IsOnOwnWorker(const IConnection& connection) {
   return owner && owner->IsOwnThread();
 }
 
+// The worker that reads the connection; null while it has been handed to none.
+inline const IDataManager* WorkerOf(const IConnection& connection) {
+  const IDataManager* owner = connection.GetDataManager();
+  return owner && owner->GetThreadId() >= 0 ? owner : nullptr;
+}
+
 }  // namespace pellix

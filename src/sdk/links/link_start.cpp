@@ -88,6 +88,7 @@ int SendRequestAndWaitData(uint32_t login_id, const LinkStart& start, int* link_
   if (IsOnOwnWorker(turn.connection())) return ERR_WAIT_TIMEOUT;
   link = turn.device().NewDataLink(start.timeout_ms);
   if (!link) return ERR_NO_CONNECTION;
+  turn.AwaitNewLink();
 
   ScopeExit give_up([&] { GiveUp(turn.device(), *link, CLOSE_REASON_START_FAILED); });
   if (const int result = RequestLink(turn, *link, start)) {
@@ -107,6 +108,7 @@ int CSdkCpp::SdkGetDataLink(int login_id, int* link_id) {
   CNvrDev& device = turn.device();
   const LinkRef link = device.NewDataLink(kExtraLoginWaitMs);
   if (!link) return ERR_NO_CONNECTION;
+  turn.AwaitNewLink();
   ScopeExit give_up([&] { GiveUp(device, *link, CLOSE_REASON_EXTRA_LOGIN_FAILED); });
 
   link->StoreRequest(REQ_CLIENT_LOGIN, device.command_link().GetStoredBody());

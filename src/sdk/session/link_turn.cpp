@@ -27,7 +27,8 @@ int LinkTurn::Take(uint32_t id, const char* operation, int msg_id) {
   if (!device_) return missing("GetLoginDev");
   if (!LinkOf(*connection_)) return missing("pConn->GetLinkData");
 
-  if (!guard_.emplace(device_->lock(), DeviceLockWait(*connection_, timeout_ms_))) {
+  if (!guard_.emplace(device_->lock(), DeviceLockWait(*connection_, timeout_ms_),
+                      WorkerOf(*connection_))) {
     return ERR_WAIT_TIMEOUT;
   }
   // The link may have gone while others had their turns.

@@ -12,7 +12,8 @@ namespace pellix {
 
 // How long the calling thread may wait for the device's lock in order to use `connection`. The
 // application's threads wait their turn. A worker, which is here only through a callback, waits no
-// longer than `timeout_ms`, and not at all when the holder may be waiting for that same worker.
+// longer than `timeout_ms`, and not at all for a connection of its own, whose answer it could not
+// read; the lock itself turns it away when the holder's answer may need it.
 std::optional<uint32_t> DeviceLockWait(const IConnection& connection, uint32_t timeout_ms);
 
 class LinkTurn {
@@ -28,6 +29,9 @@ class LinkTurn {
   CNvrDev& device() const { return *device_; }
   IConnection& connection() const { return *connection_; }
   CDataLinkData& link() const { return *LinkOf(*connection_); }
+
+  // Before a wait on a link that has yet to be given its worker.
+  void AwaitNewLink() const { device_->lock().SetReader(nullptr); }
 
   int SendMsgWait(PendingRequest request, uint32_t link_id = 0) const {
     return link().SendMsgWait(connection(), std::move(request), timeout_ms_, link_id);

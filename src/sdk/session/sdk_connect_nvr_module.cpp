@@ -29,7 +29,8 @@ int SayGoodbye(CNvrDev& device) {
   if (!connection) return 0;
   const uint32_t timeout_ms = g_nReqTimeOut;
   const DeviceLock::Guard turn(device.lock(),
-                               DeviceLockWait(*connection, timeout_ms).value_or(timeout_ms));
+                               DeviceLockWait(*connection, timeout_ms).value_or(timeout_ms),
+                               WorkerOf(*connection));
   if (!turn) return connection->SendMsg(REQ_CLIENT_LOGOUT, nullptr) ? 0 : ERR_SEND_FAILED;
   return device.command_link().SendMsgWait(*connection, {REQ_CLIENT_LOGOUT}, kLogoutWaitMs);
 }

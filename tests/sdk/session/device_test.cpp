@@ -1,5 +1,11 @@
 // Logins and their links: ids, deadlines, and what the pools hand out again.
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <optional>
+
 #include "framework/harness/worker_test.h"
+#include "framework/module/base_thread.h"
 #include "platform/clock.h"
 #include "sdk/session/nvr_dev_mgr.h"
 #include "support/test_recorder.h"
@@ -147,6 +153,72 @@ TEST_F(DeviceTest, PooledLinkDataWaitsSeventySecondsAndInheritsNothing) {
   EXPECT_EQ(link->NextTalkSeq(), 1u);
   EXPECT_EQ(link->GetTransferState(), TransferState::kIdle);
   EXPECT_EQ(link->GetProgress(), 0);
+}
+
+// Asks for the lock on a worker of its own when told to, and gives it back at once.
+class LockWorker final : public CDataManager, public CBaseThread {
+ public:
+  explicit LockWorker(DeviceLock& lock) : lock_(lock) {
+    SetWait(1);
+    EXPECT_TRUE(Start());
+  }
+  ~LockWorker() override { EXPECT_TRUE(Stop()); }
+
+  int GetThreadId() const override { return 1; }
+  bool IsOwnThread() const override { return CBaseThread::Current() == this; }
+
+  // Once. Whether the worker got its turn.
+  std::future<bool> Try() {
+    std::future<bool> got = got_.get_future();
+    asked_ = true;
+    return got;
+  }
+
+ private:
+  // Longer than a test may wait, so that only a refusal can end it in time.
+  static constexpr auto kWaitMs = static_cast<uint32_t>(2 * kDeadline.count());
+
+  void Execute(int64_t /*now*/) override {
+    if (!asked_.exchange(false)) return;
+    const DeviceLock::Guard turn(lock_, kWaitMs);
+    got_.set_value(static_cast<bool>(turn));
+  }
+
+  DeviceLock& lock_;
+  std::atomic<bool> asked_{false};
+  std::promise<bool> got_;
+};
+
+bool IsWaiting(const std::future<bool>& turn) {
+  return turn.wait_for(std::chrono::milliseconds(150)) == std::future_status::timeout;
+}
+
+bool IsRefused(std::future<bool>& turn) {
+  return turn.wait_for(kDeadline) == std::future_status::ready && !turn.get();
+}
+
+TEST(DeviceLockTest, AWorkerWaitsOnlyForAHolderWhoseAnswerIsNotItsToRead) {
+  const FreshProcess process;
+  DeviceLock lock;
+  CDataManager elsewhere;
+  LockWorker patient(lock);
+  LockWorker needed(lock);
+  LockWorker any(lock);
+  {
+    std::optional<DeviceLock::Guard> held(std::in_place, lock, std::nullopt, &elsewhere);
+    std::future<bool> waits = patient.Try();
+    std::future<bool> gives_up = needed.Try();
+    EXPECT_TRUE(IsWaiting(waits) && IsWaiting(gives_up));
+    // As the holder turns to a link that this worker reads.
+    lock.SetReader(&needed);
+    EXPECT_TRUE(IsRefused(gives_up));
+    EXPECT_TRUE(IsWaiting(waits));
+    held.reset();
+    EXPECT_TRUE(waits.get());
+  }
+  const DeviceLock::Guard held_for_a_new_link(lock);
+  std::future<bool> refused = any.Try();
+  EXPECT_TRUE(IsRefused(refused));
 }
 
 TEST(DeviceLockTest, AWaiterThatGivesUpIsNotHandedTheLock) {
