@@ -21,11 +21,13 @@ class CThreadArrayMgr {
   int InitThreadArray(IDataManager& main_frame) {
     if (!workers_.empty()) return 0;
     workers_.reserve(capacity_);
-    while (workers_.size() < capacity_) {
+    for (size_t attempt = 0; attempt < capacity_; ++attempt) {
       auto worker = std::make_unique<Worker>(main_frame, static_cast<int>(workers_.size()));
+      // One worker that could not be set up is no reason to go without the others. It is left out,
+      // so that it is never given a connection.
       if (const int result = worker->Init()) {
         std::printf("InitThread Init failed: %d\r\n", result);
-        break;
+        continue;
       }
       worker->Signal();
       if (!worker->Start()) break;

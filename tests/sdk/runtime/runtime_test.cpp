@@ -2,6 +2,7 @@
 #include <array>
 #include <atomic>
 #include <stdexcept>
+#include <vector>
 
 #include "framework/harness/worker_test.h"
 #include "framework/module/module_manager.h"
@@ -20,12 +21,21 @@ namespace {
 constexpr auto kLongWaitMs = static_cast<uint32_t>(kDeadline.count());
 
 struct FakeWorker {
-  FakeWorker(IDataManager& /*main_frame*/, int /*index*/) {}
-  int Init() { return 0; }
+  FakeWorker(IDataManager& /*main_frame*/, int given_index)
+      : index(given_index), init_result(made < init_results.size() ? init_results[made] : 0) {
+    ++made;
+  }
+  int Init() { return init_result; }
   void Signal() {}
   bool Start() { return true; }
   int GetLoad() const { return load; }
 
+  // By the order in which they are made; those beyond give 0.
+  static inline std::vector<int> init_results;
+  static inline size_t made = 0;
+
+  int index;
+  int init_result;
   int load = 0;
 };
 
@@ -43,6 +53,24 @@ TEST(ThreadArrayTest, ChoosesTheFirstOfTheLeastLoaded) {
     for (int i = 0; i < 3; ++i) workers.GetThread(i)->load = loads[i];
     EXPECT_EQ(workers.GetMinLoadThread(), workers.GetThread(chosen));
   }
+}
+
+TEST(ThreadArrayTest, AWorkerThatCanNotBeSetUpIsLeftOutAndTheOthersStart) {
+  const FreshProcess process;
+  CDataManager main_frame;
+  const std::pair<std::vector<int>, std::vector<int>> cases[] = {
+      {{0, -1, 5, 0}, {0, 1}}, {{-1, 0, 0, 0}, {0, 1, 2}}, {{-1, -1, -1, -1}, {}}};
+  for (const auto& [results, indexes] : cases) {
+    FakeWorker::init_results = results;
+    FakeWorker::made = 0;
+    CThreadArrayMgr<FakeWorker> workers(4);
+    EXPECT_EQ(workers.InitThreadArray(main_frame), static_cast<int>(indexes.size()));
+    EXPECT_EQ(FakeWorker::made, 4u);
+    std::vector<int> started;
+    for (int i = 0; workers.GetThread(i); ++i) started.push_back(workers.GetThread(i)->index);
+    EXPECT_EQ(started, indexes);
+  }
+  FakeWorker::init_results.clear();
 }
 
 // Watches the ticks of the first worker.
