@@ -115,7 +115,8 @@ void CNvrSdkListenModule::CarryOut(IDataManager& worker, const PortServerRequest
       StopPortServer(worker, request.index);
       return;
     case PortServerRequest::kRestart:
-      StopPortServer(worker, request.index);
+      // Only closed: a server that was on stays on, and comes back after a loss.
+      StopPortServer(worker, request.index, /*disable=*/false);
       Update(request.index, [&](PortServerConfig& server) {
         if (request.new_port != 0) server.port = request.new_port;
       });
@@ -179,11 +180,11 @@ ConnectionRef CNvrSdkListenModule::OpenPortServer(IDataManager& worker,
   return connection;
 }
 
-void CNvrSdkListenModule::StopPortServer(IDataManager& worker, int index) {
+void CNvrSdkListenModule::StopPortServer(IDataManager& worker, int index, bool disable) {
   int fd = platform::kNoSocket;
   Update(index, [&](PortServerConfig& server) {
     std::swap(fd, server.fd);
-    server.enabled = false;
+    if (disable) server.enabled = false;
   });
   if (auto* connection = static_cast<CConnection*>(worker.FindConnection(fd))) {
     // At once, so that a restart finds the port free.

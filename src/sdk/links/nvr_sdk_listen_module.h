@@ -73,7 +73,8 @@ class CNvrSdkListenModule final : public CBaseModule, public ISingleton<CNvrSdkL
   void CarryOut(IDataManager& worker, const PortServerRequest& request, int64_t now);
   void StartPortServer(IDataManager& worker, int index, int64_t now);
   ConnectionRef OpenPortServer(IDataManager& worker, const PortServerConfig& server);
-  void StopPortServer(IDataManager& worker, int index);
+  // `disable` also switches it off, so that it is not started again after its restart delay.
+  void StopPortServer(IDataManager& worker, int index, bool disable = true);
   template <class Change>
   void Update(int index, Change change);
 

@@ -108,6 +108,19 @@ TEST_F(PortServerTest, ARestartTakesANewPortOrFindsTheOldOneFree) {
   Settle({Server(kTcpListen), AddPeer(Peer(std::move(socket)))});
 }
 
+TEST_F(PortServerTest, ARestartedServerStaysOnAndComesBackAfterALoss) {
+  Enable(kTcpListen);
+  module_.Queue({PortServerRequest::kRestart, kTcpListen});
+  NextRun();
+  ASSERT_TRUE(Server(kTcpListen));
+  EXPECT_TRUE(module_.GetPortServerConfig(kTcpListen).enabled);
+
+  Server(kTcpListen)->CloseConnection(CloseMode::kForce, CLOSE_REASON_PORT_SERVER_STOPPED);
+  ASSERT_TRUE(RunUntil([&] { return !Server(kTcpListen); }));
+  worker_.Advance(10000);
+  EXPECT_TRUE(Server(kTcpListen));
+}
+
 TEST_F(PortServerTest, AnOutboundTcpServerGreetsAndComesBackTenSecondsAfterALoss) {
   platform::Socket listener = Bound(platform::Socket::OpenTcp());
   listener.Listen(1);
