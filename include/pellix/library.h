@@ -11,7 +11,12 @@ extern "C" {
 
 /* Starts the worker threads and sets the log prefix to "./sdk<process id>-". It also installs a
  * process-wide crash handler, which writes minidumps to the working directory. A second call gives
- * -1 and changes nothing, also after Pellix_Clear. Must not be called from a callback. */
+ * -1 and changes nothing, also after Pellix_Clear. Must not be called from a callback.
+ *
+ * The first step that fails ends the start, and its code is returned: -1 when not one worker
+ * thread could be started, else the code of the part of the library that could not be set up, which
+ * need not be one of enum PellixResult. What had started is not undone, the library does not run,
+ * and Pellix_Clear still ends it. */
 PELLIX_API int PELLIX_CALL Pellix_Initate(void);
 
 /* Ends every login and link, without calling end callbacks, and stops the library for good. It does

@@ -24,7 +24,7 @@ extern "C" {
 /* The library's own results. Any other non-zero result is the recorder's, passed on unchanged. */
 enum PellixResult {
   PELLIX_OK = 0,
-  PELLIX_ERR_START_FAILED = -1,   /* Pellix_Initate failed, or was called before. */
+  PELLIX_ERR_START_FAILED = -1,   /* Pellix_Initate was called before, or started no worker. */
   PELLIX_ERR_JSON_CONVERT = 2,    /* JSON text and message did not convert. */
   PELLIX_ERR_NO_MORE_FILES = 3,   /* Pellix_SearchNextFile only. */
   PELLIX_ERR_NEXT_FILE_ARG = 4,   /* Pellix_SearchNextFile only: an argument is 0 or NULL. */
