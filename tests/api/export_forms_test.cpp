@@ -106,6 +106,25 @@ TEST_F(ExportFormsTest, AnExportsOwnLineIsWrittenOnSuccessToo) {
   EXPECT_THAT(TakeLog("Pellix_SetNVRTime"), ElementsAre(" error:REQ_SET_NVR_TIME ret: 0"));
 }
 
+// Tools read what the handlers made of each answer in the dispatcher's log.
+TEST_F(ExportFormsTest, TheLogTellsWhyAnAnswerWasNotTaken) {
+  constexpr uint32_t kUnawaitedSeq = 0x6FFFFFF0;
+  const LinkPtr link = recorder_.Link(login_id_);
+  link->Send(REQ_GET_NETWORK_NTP + 1, kUnawaitedSeq, Ack());
+  link->Send(REQ_GET_NETWORK_NTP + 1, kUnawaitedSeq);
+  link->Send(ACK_EXPORT_NVR_CONFIG, kUnawaitedSeq, "\xFF");
+  // Its answer comes behind them on the same link.
+  EXPECT_EQ(GetNtp(login_id_).result, PELLIX_OK);
+
+  const auto line = [](const char* start) {
+    return ::testing::Contains(::testing::StartsWith(start));
+  };
+  const std::vector<std::string> log = TakeLog("CPacketDispatch::OnDispatch");
+  EXPECT_THAT(log, line(":10171 OnMessageRecv ret 3,"));
+  EXPECT_THAT(log, line(":10171 OnMessageRecv ret 2,"));
+  EXPECT_THAT(log, line(":   31 OnMessageRecv ret 1,"));
+}
+
 // Only the lower bound is checked, which no load can break.
 TEST_F(ExportFormsTest, SlowRequestsWaitTheirMultipleOfTheTimeOut) {
   constexpr std::chrono::milliseconds kTimeout(60);

@@ -9,6 +9,14 @@
 #include "sdk/session/link_turn.h"
 
 namespace pellix {
+namespace {
+
+// What the dispatcher's log shows for these answers, which the tools that read it know.
+constexpr int kAnswerNotTaken = 3;  // No request took an answer that has a body.
+constexpr int kExportWithoutLink = 0;
+constexpr int kExportUnparsed = 1;
+
+}  // namespace
 
 using platform::LastSocketError;
 
@@ -75,7 +83,10 @@ int CSdkConfigModule::OnOperateConfig(IConnection& connection, const CMsgPackage
   const AnswerLog log("CSdkConfigModule::OnOperateConfig", AnswerLog::kMsgIdAndSeq);
   LOG_INFO("OnOperateConfig fd! %d, msgID=%d, seq=%d", connection.GetFd(), package.GetMsgId(),
            package.GetSeq());
-  if (!package.GetBody().empty()) return TakeAck(log, connection, package);
+  if (!package.GetBody().empty()) {
+    const HandlerResult taken = TakeAck(log, connection, package);
+    return taken == kAnswerRefused ? kAnswerNotTaken : taken;
+  }
 
   CDataLinkData* link = RequireLink(log, connection, package);
   if (!link) return kNoLinkData;
@@ -88,14 +99,14 @@ int CSdkConfigModule::OnOperateConfig(IConnection& connection, const CMsgPackage
 int CSdkConfigModule::OnAckExportConfig(IConnection& connection, const CMsgPackage& package) {
   LOG_INFO("OnAckExportConfig fd! %d, seq=%d", connection.GetFd(), package.GetSeq());
   CDataLinkData* link = LinkOf(connection);
-  if (!link) return kNoLinkData;
+  if (!link) return kExportWithoutLink;
 
   NvrMsg::NvrConfigList list;
   if (CRequestNodeMgr::ParsePackageBody(package, list) != 0) {
     link->SetAckResult(package.GetSeq(), ERR_PARSE_FAILED);
     LOG_ERROR("NvrConfigList ParseFromArray failed fd! %d, seq=%d msg=%s", connection.GetFd(),
               package.GetSeq(), list.InitializationErrorString().c_str());
-    return kAnswerRefused;
+    return kExportUnparsed;
   }
   link->slot().Complete(package.GetSeq(), [&](const PendingRequest& request) {
     if (request.config) request.config->Swap(&list);
