@@ -184,21 +184,40 @@ TEST_F(PlaybackTest, ASeekDropsWholePacketsAndOnlyUntilTheAnswer) {
   }
 }
 
-TEST_F(PlaybackTest, ASeekDropsTheBacklogBehindASlowCallback) {
-  std::promise<void> let_go;
-  sink_.in_data_callback = [gone = let_go.get_future().share()](int) { gone.wait(); };
-  const Stream stream = Start(kFilePlayback);
-  stream.SendTogether({stream.Data(1, "slow"), stream.Data(2, "already read")});
-  sink_.WaitFor(1);
-  stream.Send(3, "in the socket");
-  // A round trip gives the system the time to deliver that.
-  ExpectCommandLinkAsBefore();
+// The recorder goes on sending from the old position until it answers. Behind the callback that
+// holds the worker lie what it has read, several datagrams, a packet in pieces and what came after
+// the request; all of that must go, and what comes after the answer must not.
+TEST_F(PlaybackTest, ASeekDropsAllThatCameBeforeItsAnswerBehindASlowCallback) {
+  for (const bool udp : {false, true}) {
+    SCOPED_TRACE(udp ? "UDP" : "TCP");
+    recorder_.UseUdpDataLinks(udp);
+    std::promise<void> let_go;
+    Sink sink;
+    sink.in_data_callback = [gone = let_go.get_future().share()](int) { gone.wait(); };
+    const Stream stream = Start(kFilePlayback, sink, login_id_);
+    stream.SendTogether({stream.Data(1, "slow"), stream.Data(2, "already read")});
+    sink.WaitFor(1);
+    stream.Send(3, "in the socket");
+    for (const Packet& piece : Segment(stream.Data(4, "in three pieces"), 5)) {
+      stream.link->Send(piece);
+    }
 
-  EXPECT_EQ(Pellix_SetFilePlayBackPos(stream.id, 1000, 0), PELLIX_OK);
-  stream.Send(4, "after");
-  let_go.set_value();
-  EXPECT_EQ(sink_.WaitFor(2), (Bodies{"slow", "after"}));
-  EXPECT_EQ(Pellix_PlayBackGetPos(stream.id), 1005);
+    recorder_.Ignore(REQ_SET_PLAYBACK_FILE_POS);
+    auto seeking = std::async(std::launch::async, Pellix_SetFilePlayBackPos, stream.id, 1000, 0);
+    const Request request = recorder_.Take(REQ_SET_PLAYBACK_FILE_POS);
+    stream.Send(5, "sent before the answer");
+    // A round trip on the command link gives the system the time to deliver that.
+    request.link->Send(REQ_HEART_BEAT, 1);
+    recorder_.Take(ACK_HEART_BEAT);
+    request.ReplyResult(0);
+    EXPECT_EQ(seeking.get(), PELLIX_OK);
+
+    stream.Send(6, "after");
+    let_go.set_value();
+    EXPECT_EQ(sink.WaitFor(2), (Bodies{"slow", "after"}));
+    EXPECT_EQ(Pellix_PlayBackGetPos(stream.id), 1005);
+    EXPECT_EQ(Pellix_PlayBackStop(stream.id), PELLIX_OK);
+  }
 }
 
 TEST_F(PlaybackTest, ASeekDropsWhatAUdpStreamHoldsOutOfOrder) {

@@ -72,8 +72,10 @@ class IConnection : public CRefObjID<int> {
   virtual void SetDrainFlag(bool drain) = 0;
   // Whether bytes have arrived that the worker has not finished handling.
   virtual bool HasUnhandledInput() = 0;
-  // How many bytes have arrived so far, read or not. It may fall short, but is never too high.
-  virtual uint64_t GetArrivedBytes() = 0;
+  // A mark just after all that has arrived so far, read or not, to compare with GetPacketEnd. It
+  // counts the bytes of a stream, and datagrams. Some systems can't tell how many datagrams wait,
+  // so those are taken out of the socket, in order, and the worker reads them from here.
+  virtual uint64_t MarkArrived() = 0;
 
   // ---- The owning worker, or whoever sets the connection up before handing it over ----
 
@@ -85,8 +87,9 @@ class IConnection : public CRefObjID<int> {
   virtual bool IsReverseLink() const = 0;
   virtual void SetReverseLink() = 0;
   virtual DataStatistics& GetDataStatistics() = 0;
-  // How many bytes came before the packet that is being dispatched.
-  virtual uint64_t GetHandledBytes() const = 0;
+  // Where the packet being dispatched ends, by the measure of MarkArrived; a joined packet ends
+  // with its last piece. So it ends after a mark only if some of it arrived after the mark.
+  virtual uint64_t GetPacketEnd() const = 0;
 
   // Tick time; 0 while the peer is not supervised.
   virtual int64_t GetAliveDeadline() const = 0;

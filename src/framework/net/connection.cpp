@@ -2,6 +2,7 @@
 
 #include <google/protobuf/message.h>
 
+#include <cstring>
 #include <utility>
 
 #include "framework/base/file_log.h"
@@ -76,7 +77,9 @@ void CConnection::ResetState() {
   close_forced_ = false;
   drain_ = false;
   handling_input_ = false;
-  read_bytes_ = 0;
+  taken_ = 0;
+  set_aside_.clear();
+  set_aside_count_ = 0;
   local_ = {};
   recv_buffer_.Reset();
 }
@@ -293,19 +296,88 @@ void CConnection::SetDrainFlag(bool drain) {
 }
 
 bool CConnection::HasUnhandledInput() {
+  // MarkArrived, which sets datagrams aside, waits for this lock.
   const CAutoCritSec guard(send_lock_);
   if (!socket_) return false;
   platform::PollEntry entry;
   entry.fd = socket_.fd();
-  // In this order: bytes leave the socket only while the flag is set.
-  return platform::PollOne(entry, 0) > 0 || handling_input_;
+  // In this order: the worker takes input only while the flag is set.
+  return platform::PollOne(entry, 0) > 0 || HasSetAsideInput() || handling_input_;
 }
 
-uint64_t CConnection::GetArrivedBytes() {
-  const CAutoCritSec guard(send_lock_);
-  // In this order, so that what the worker reads meanwhile is not counted twice.
-  const uint64_t read = read_bytes_;
-  return read + (socket_ ? socket_.UnreadBytes() : 0);
+uint64_t CConnection::MarkArrived() {
+  bool set_aside = false;
+  uint64_t mark = 0;
+  {
+    // The one keeps the socket open, the other keeps the worker from reading it meanwhile.
+    const CAutoCritSec guard(send_lock_);
+    const CAutoCritSec reading(receive_lock_);
+    if (socket_ && GetSocketKind() == SocketKind::kTcp) {
+      mark = taken_ + socket_.UnreadBytes();
+    } else if (socket_) {
+      const size_t before = set_aside_.size();
+      SetAsideWaitingDatagrams();
+      set_aside = set_aside_.size() > before;
+      mark = taken_;
+    } else {
+      mark = taken_;
+    }
+  }
+  // They no longer make the socket readable.
+  if (set_aside) WakeOwner();
+  return mark;
+}
+
+void CConnection::SetAsideWaitingDatagrams() {
+  // The largest datagram there is.
+  std::string scratch(0x10000, '\0');
+  for (;;) {
+    platform::Endpoint sender;
+    const platform::IoResult read = socket_.ReceiveFrom(scratch.data(), scratch.size(), &sender);
+    if (read.status == platform::IoStatus::kWouldBlock ||
+        read.status == platform::IoStatus::kFailed) {
+      break;
+    }
+    ++taken_;
+    // A datagram lost on the way is lost to the worker, as if it had read it itself.
+    if (read.status != platform::IoStatus::kOk) continue;
+    set_aside_.push_back({taken_, sender, scratch.substr(0, read.bytes)});
+  }
+  set_aside_count_ = set_aside_.size();
+}
+
+platform::IoResult CConnection::ReceiveStream(void* data, size_t size) {
+  const CAutoCritSec reading(receive_lock_);
+  const platform::IoResult read = socket_.Receive(data, size);
+  if (read.status == platform::IoStatus::kOk) taken_ += read.bytes;
+  return read;
+}
+
+platform::IoResult CConnection::ReceiveDatagram(void* data, size_t size,
+                                                platform::Endpoint* sender) {
+  const CAutoCritSec reading(receive_lock_);
+  if (set_aside_.empty()) {
+    const platform::IoResult read = socket_.ReceiveFrom(data, size, sender);
+    if (read.status == platform::IoStatus::kOk ||
+        read.status == platform::IoStatus::kDatagramLost) {
+      local_.packet_end = ++taken_;
+    }
+    return read;
+  }
+  SetAsideDatagram datagram = std::move(set_aside_.front());
+  set_aside_.pop_front();
+  set_aside_count_ = set_aside_.size();
+  local_.packet_end = datagram.mark;
+  if (datagram.bytes.size() > size) return {platform::IoStatus::kDatagramLost};
+  std::memcpy(data, datagram.bytes.data(), datagram.bytes.size());
+  if (sender) *sender = datagram.sender;
+  return {platform::IoStatus::kOk, datagram.bytes.size()};
+}
+
+void CConnection::CutPacket(size_t size) {
+  // A datagram's packets all end with it.
+  if (GetSocketKind() != SocketKind::kTcp) return;
+  local_.packet_end = taken_ - recv_buffer_.DataLen() + size;
 }
 
 bool CConnection::CheckHeartBeat() const {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <string_view>
 
 #include "framework/base/counters.h"
@@ -54,7 +55,7 @@ class CConnection final : public IConnection {
   bool IsCloseRequested() const override { return close_requested_; }
   void SetDrainFlag(bool drain) override;
   bool HasUnhandledInput() override;
-  uint64_t GetArrivedBytes() override;
+  uint64_t MarkArrived() override;
 
   void SetDataManager(IDataManager& owner) override { owner_ = &owner; }
   void SetLinkId(uint32_t link_id) override { link_id_ = link_id; }
@@ -63,7 +64,7 @@ class CConnection final : public IConnection {
   bool IsReverseLink() const override { return local_.reverse_link; }
   void SetReverseLink() override { local_.reverse_link = true; }
   DataStatistics& GetDataStatistics() override { return local_.statistics; }
-  uint64_t GetHandledBytes() const override { return read_bytes_ - recv_buffer_.DataLen(); }
+  uint64_t GetPacketEnd() const override { return local_.packet_end; }
   int64_t GetAliveDeadline() const override { return local_.alive_deadline; }
   void SetAliveTimeout(int64_t ms) override { local_.alive_deadline = Now() + ms; }
   void SetAliveCheck(bool check) override { local_.alive_check = check; }
@@ -85,11 +86,15 @@ class CConnection final : public IConnection {
   ISocketHandler& GetHandler() const { return *handler_; }
   platform::Socket& GetSocket() { return socket_; }
   CLineBuffer& GetRecvBuffer() { return recv_buffer_; }
+  // The reads of the socket, counted for MarkArrived. The datagrams that it took out come first.
+  platform::IoResult ReceiveStream(void* data, size_t size);
+  platform::IoResult ReceiveDatagram(void* data, size_t size, platform::Endpoint* sender);
   // `size` bytes have been read into the receive buffer.
-  void CommitRead(size_t size) {
-    recv_buffer_.CommitWrite(size);
-    read_bytes_ += size;
-  }
+  void CommitRead(size_t size) { recv_buffer_.CommitWrite(size); }
+  // The packet about to be dispatched takes up the first `size` bytes of the receive buffer.
+  void CutPacket(size_t size);
+  // Whether MarkArrived has taken out datagrams that are not read yet.
+  bool HasSetAsideInput() const { return set_aside_count_ != 0; }
   void SetStatus(ConnectionStatus status) { status_ = status; }
   void SetDeliveryMode(int mode) { local_.delivery_mode = mode; }
   bool GetTimeoutEventFlag() const { return local_.timeout_event; }
@@ -120,13 +125,22 @@ class CConnection final : public IConnection {
     int64_t alive_deadline = 0;
     int64_t heartbeat_time = 0;
     int64_t close_deadline = 0;
+    uint64_t packet_end = 0;
     DataStatistics statistics;
+  };
+
+  struct SetAsideDatagram {
+    uint64_t mark;
+    platform::Endpoint sender;
+    std::string bytes;
   };
 
   void OnRelease() override;
   void ResetState();
   int64_t Now() const;
   void WakeOwner() const;
+  // Under the receive lock.
+  void SetAsideWaitingDatagrams();
 
   bool NeedsSegments(int msg_id, size_t payload_size) const;
   // These two run under the send lock.
@@ -147,7 +161,13 @@ class CConnection final : public IConnection {
   std::atomic<bool> close_forced_{false};
   std::atomic<bool> drain_{false};
   std::atomic<bool> handling_input_{false};
-  std::atomic<uint64_t> read_bytes_{0};
+
+  // Held by whoever takes data out of the socket, only for as long as that takes.
+  CCritSec receive_lock_;
+  // What has been taken out: the bytes of a stream, or datagrams.
+  std::atomic<uint64_t> taken_{0};
+  std::deque<SetAsideDatagram> set_aside_;
+  std::atomic<size_t> set_aside_count_{0};
 
   CCritSec send_lock_;
   platform::Socket socket_;

@@ -90,7 +90,8 @@ void CSelectReactor::ClearAll() {
 
 void CSelectReactor::Run(int ms, int64_t now) {
   assert(owner_->IsOwnThread());
-  const int wait_ms = PrepareBatch(now) ? 0 : ms <= kTickMs ? ms : kFallbackWaitMs;
+  const bool busy = PrepareBatch(now);
+  const int wait_ms = busy ? 0 : ms <= kTickMs ? ms : kFallbackWaitMs;
   const int ready = poller_.Wait(batch_, wait_ms);
   if (ready < 0) {
     const auto writers = std::count_if(batch_.begin(), batch_.end(),
@@ -98,11 +99,12 @@ void CSelectReactor::Run(int ms, int64_t now) {
     LOG_ERROR("select return error: %d, readFdCnt:%zu, writeFdCnt:%d", LastSocketError(),
               batch_.size(), static_cast<int>(writers));
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  } else if (ready > 0) {
-    for (const platform::PollEntry& entry : batch_) {
-      if (entry.readable || entry.writable || entry.failed) {
-        OnReady(*connections_.at(entry.fd), entry);
-      }
+  } else if (ready > 0 || busy) {
+    for (platform::PollEntry& entry : batch_) {
+      CConnection& connection = *connections_.at(entry.fd);
+      // Datagrams that another thread took out of the socket are read as if they were still in it.
+      if (connection.HasSetAsideInput()) entry.readable = true;
+      if (entry.readable || entry.writable || entry.failed) OnReady(connection, entry);
     }
   }
   AfterSelect(now);
@@ -110,15 +112,16 @@ void CSelectReactor::Run(int ms, int64_t now) {
 
 bool CSelectReactor::PrepareBatch(int64_t now) {
   batch_.clear();
-  bool closing = false;
+  bool busy = false;
   for (const auto& [fd, connection] : connections_) {
     const bool drained =
         connection->TakeDrainFlag() && connection->GetStatus() == ConnectionStatus::kOpen;
     if (drained) connection->GetHandler().DrainSocket(*connection);
     if (IsClosed(*connection) || connection->IsReadyToClose(now)) {
-      closing = true;
+      busy = true;
       continue;
     }
+    if (connection->HasSetAsideInput()) busy = true;
     // The drain has had this pass's reads: a flooded link gets no second share while the others
     // wait, and what the drain left is read in the next pass.
     if (drained) continue;
@@ -127,7 +130,7 @@ bool CSelectReactor::PrepareBatch(int64_t now) {
     entry.connecting = connection->GetStatus() == ConnectionStatus::kConnecting;
     entry.want_write = entry.connecting || !connection->SendListEmpty();
   }
-  return closing;
+  return busy;
 }
 
 void CSelectReactor::OnReady(CConnection& connection, const platform::PollEntry& entry) {

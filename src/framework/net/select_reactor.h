@@ -39,7 +39,7 @@ class CSelectReactor final : public IReactor {
   void PrintReactorInfo() const;
 
  private:
-  // True when a connection is to be closed, so that the pass must not wait.
+  // True when the pass must not wait: a connection is to be closed, or has datagrams set aside.
   bool PrepareBatch(int64_t now);
   void OnReady(CConnection& connection, const platform::PollEntry& entry);
   void OnAccept(CConnection& listener);

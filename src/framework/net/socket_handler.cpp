@@ -65,7 +65,10 @@ void SocketHandlerBase::CutPackets(CConnection& connection, size_t bytes_read, I
   while (!connection.IsCloseRequested()) {
     size_t skipped = 0;
     const bool found = package.Parse(buffer.PeekData(), &skipped);
-    if (found && input == Input::kDeliver) Deliver(connection, package);
+    if (found && input == Input::kDeliver) {
+      connection.CutPacket(skipped + package.GetTotalLen());
+      Deliver(connection, package);
+    }
     if (skipped > 0) {
       RaiseEvent(EVENT_RECV_BUFF_DISCARD,
                  {static_cast<int>(bytes_read), &connection, static_cast<intptr_t>(skipped)});

@@ -158,7 +158,7 @@ bool CTcpSocketHandler::ReadOnce(CConnection& connection, Input input) {
     return false;
   }
 
-  const platform::IoResult read = connection.GetSocket().Receive(buffer.WriteSpace(), wanted);
+  const platform::IoResult read = connection.ReceiveStream(buffer.WriteSpace(), wanted);
   if (read.status == IoStatus::kWouldBlock) return false;
   if (read.status != IoStatus::kOk) {
     LOG_INFO("connect closed abnormal, fd=%d, errno=%d, recvLen=%zu", connection.GetFd(),

@@ -73,7 +73,7 @@ bool DatagramSocketHandler::ReadOnce(CConnection& connection, Input input) {
   CLineBuffer& buffer = connection.GetRecvBuffer();
   platform::Endpoint sender;
   const platform::IoResult read =
-      connection.GetSocket().ReceiveFrom(buffer.WriteSpace(), buffer.FreeTail(), &sender);
+      connection.ReceiveDatagram(buffer.WriteSpace(), buffer.FreeTail(), &sender);
   if (read.status == IoStatus::kWouldBlock) return false;
   if (read.status == IoStatus::kFailed) {
     LOG_INFO("%sconnect closed abnormal, fd=%d, recvSize=%zu, errno=%d",

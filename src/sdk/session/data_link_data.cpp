@@ -33,7 +33,7 @@ void CDataLinkData::Reset(uint32_t id, std::optional<Credentials> credentials) {
   started_ = false;
   server_link_id_ = 0;
   recv_bytes_ = 0;
-  stale_bytes_ = 0;
+  stale_mark_ = 0;
   talk_seq_ = 0;
   transfer_state_ = TransferState::kIdle;
   progress_ = 0;

@@ -91,9 +91,10 @@ class CDataLinkData final : public ILinkData {
   void SetServerLinkId(int32_t id) { server_link_id_ = id; }
   // The position of a playback or a download.
   std::atomic<uint64_t>& recv_bytes() { return recv_bytes_; }
-  // After a seek, until the worker has got past them: the connection's first bytes, which had
-  // arrived before it was asked for. Else 0.
-  std::atomic<uint64_t>& stale_bytes() { return stale_bytes_; }
+  // After a seek, until the worker has got past it: the connection's mark
+  // (IConnection::MarkArrived) at the recorder's answer. The packets that end before it are from
+  // the old position. Else 0.
+  std::atomic<uint64_t>& stale_mark() { return stale_mark_; }
   uint32_t NextTalkSeq() { return ++talk_seq_; }
   int GetProgress() const { return progress_; }
 
@@ -124,7 +125,7 @@ class CDataLinkData final : public ILinkData {
   std::atomic<bool> started_{false};
   std::atomic<int32_t> server_link_id_{0};
   std::atomic<uint64_t> recv_bytes_{0};
-  std::atomic<uint64_t> stale_bytes_{0};
+  std::atomic<uint64_t> stale_mark_{0};
   std::atomic<uint32_t> talk_seq_{0};
   std::atomic<TransferState> transfer_state_{TransferState::kIdle};
   std::atomic<int> progress_{0};

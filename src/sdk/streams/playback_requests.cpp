@@ -56,11 +56,11 @@ int Seek(const char* operation, uint32_t link_id, int msg_id, NvrMsg::PlaybackCo
     CDataLinkData& link = *LinkOf(stream);
     link.SetDropping(true);
     const uint64_t before = moves_count ? link.recv_bytes().exchange(position) : 0;
-    // A worker that a callback holds up gets to this backlog only after the answer.
-    const uint64_t backlog_end = stream.GetArrivedBytes();
-    // On the worker that reads the answer, so that nothing after it is dropped or miscounted.
-    request.on_done = [&link, moves_count, position, before, backlog_end](int result) {
-      if (result == 0) link.stale_bytes() = backlog_end;
+    // On the worker that reads the answer, so that nothing after it is dropped or miscounted. The
+    // mark is taken there because the recorder sends from the old position until it answers, and
+    // a callback may keep the stream's worker from all that for a while yet.
+    request.on_done = [&link, &stream, moves_count, position, before](int result) {
+      if (result == 0) link.stale_mark() = stream.MarkArrived();
       if (moves_count) link.recv_bytes() = result == 0 ? position : before;
       link.SetDropping(false);
     };

@@ -1,8 +1,5 @@
 #include "sdk/streams/sdk_playback_module.h"
 
-#include <chrono>
-#include <thread>
-
 #include "framework/base/file_log.h"
 #include "framework/module/data_manager.h"
 #include "protocol/message_ids.h"
@@ -13,38 +10,21 @@
 namespace pellix {
 namespace {
 
-constexpr std::chrono::milliseconds kLongestSeekCheck{20};
-
 AnswerLog PlaybackLog(const char* operation) { return {operation, AnswerLog::kSeq, "Playback "}; }
 
-// The answer to a seek comes on the command link, which another worker reads. A packet that follows
-// it closely, usually the key frame, may get here first; so whatever has already arrived on the
-// command link is let through before the packet is judged.
-LinkState StateAfterArrivedAnswers(const CDataLinkData& link) {
-  if (link.GetState() != LinkState::kDropping) return link.GetState();
-  const ConnectionRef command = Sessions().GetOpenConnection(LoginIdOf(link.GetId()));
-  if (!command || IsOnOwnWorker(*command)) return link.GetState();
-  const auto limit = std::chrono::steady_clock::now() + kLongestSeekCheck;
-  while (link.GetState() == LinkState::kDropping && command->HasUnhandledInput() &&
-         std::chrono::steady_clock::now() < limit) {
-    std::this_thread::yield();
-  }
-  return link.GetState();
-}
-
-// Whether the packet being dispatched had arrived before the last seek. The first one that had not
-// also rids the link of those that it holds out of order.
-bool IsFromBeforeSeek(IConnection& connection, CDataLinkData& link, const CMsgPackage& package) {
-  uint64_t stale_bytes = link.stale_bytes();
-  if (stale_bytes == 0) return false;
-  if (connection.GetHandledBytes() + package.GetTotalLen() <= stale_bytes) return true;
+// Whether the packet being dispatched had arrived in full when the recorder's answer to the last
+// seek was read. The first one that had not also rids the link of those that it holds out of order.
+bool IsFromBeforeSeek(IConnection& connection, CDataLinkData& link) {
+  uint64_t stale_mark = link.stale_mark();
+  if (stale_mark == 0) return false;
+  if (connection.GetPacketEnd() <= stale_mark) return true;
   if (connection.GetSocketKind() != SocketKind::kTcp) {
     auto& held = CPacketReorderModule::GetReorderData(connection, DATA_PLAYBACK_STREAM);
     for (uint32_t seq = 0; held.PopNextPacket(&seq);) {
     }
   }
   // Unless there has been another seek meanwhile.
-  return !link.stale_bytes().compare_exchange_strong(stale_bytes, 0);
+  return !link.stale_mark().compare_exchange_strong(stale_mark, 0);
 }
 
 void ReportClosedStream(const CDataLinkData& link) {
@@ -123,12 +103,12 @@ int CSdkPlaybackModule::OnDataPlaybackStream(IConnection& connection, const CMsg
     connection.CloseConnection(CloseMode::kForce, CLOSE_REASON_PLAYBACK_NO_LINK_DATA);
     return kNoLinkData;
   }
-  const LinkState state = StateAfterArrivedAnswers(*link);
+  const LinkState state = link->GetState();
   if (state == LinkState::kEnded) {
     LOG_ERROR("playback end , stop ");
     return kAnswerRefused;
   }
-  if (state == LinkState::kDropping || IsFromBeforeSeek(connection, *link, package)) {
+  if (state == LinkState::kDropping || IsFromBeforeSeek(connection, *link)) {
     return kAnswerTaken;
   }
 
@@ -143,7 +123,7 @@ int CSdkPlaybackModule::OnDataPlaybackStream(IConnection& connection, const CMsg
 
 void CSdkPlaybackModule::Deliver(CDataLinkData& link, const CMsgPackage& package) {
   // Held packets come here by the timer too, and may be from before a seek.
-  if (link.GetState() == LinkState::kDropping || link.stale_bytes() != 0) return;
+  if (link.GetState() == LinkState::kDropping || link.stale_mark() != 0) return;
   DeliverStreamData(link, PELLIX_DATA_NEXT, package.GetBody());
 }
 

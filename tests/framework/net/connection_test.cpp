@@ -1,4 +1,4 @@
-// Sending and closing.
+// Sending, closing, and telling what had arrived by a given moment.
 #include "framework/net/connection.h"
 
 #include <gmock/gmock.h>
@@ -14,7 +14,9 @@
 #include "framework/net/connection_object_pool.h"
 #include "framework/net/net_log.h"
 #include "framework/net/socket_handler.h"
+#include "framework/services/packet_segment_module.h"
 #include "protocol/message_ids.h"
+#include "support/wait.h"
 
 namespace pellix::test {
 namespace {
@@ -255,6 +257,47 @@ TEST_F(ConnectionTest, AThreadThatStillHoldsAClosedConnectionCannotTouchItsSucce
     EXPECT_TRUE(successor.peer.received.empty());
   }
   done = true;
+}
+
+// Several datagrams wait, which some systems count as one; and a packet comes in pieces, whose
+// joined length is no measure of where it lay.
+TEST_F(ConnectionTest, APacketEndsPastAnArrivalMarkOnlyIfSomeOfItCameAfterIt) {
+  StartModules({&CPacketSegmentModule::Instance()});
+  std::vector<std::pair<uint32_t, uint64_t>> ends;
+  module_.HandleMsg(kTestMsg, [&](IConnection& connection, const CMsgPackage& package) {
+    ends.emplace_back(package.GetSeq(), connection.GetPacketEnd());
+    return 0;
+  });
+  const auto in_pieces = [](uint32_t seq) {
+    return Segment(Packet{kTestMsg, 0, seq, Pattern(30)}, 10);
+  };
+  for (const bool udp : {false, true}) {
+    SCOPED_TRACE(udp ? "UDP" : "TCP");
+    ends.clear();
+    const Link link = udp ? ConnectUdp() : ConnectTcp();
+    std::vector<Packet> before = {{kTestMsg, 0, 1}, {kTestMsg, 0, 2}};
+    for (const Packet& piece : in_pieces(3)) before.push_back(piece);
+    const std::vector<Packet> straddling = in_pieces(4);
+    before.push_back(straddling[0]);
+    uint64_t sent = 0;
+    for (const Packet& packet : before) {
+      link.peer.Send(packet);
+      sent += udp ? 1 : Encode(packet).size();
+    }
+
+    uint64_t mark = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (mark = link.connection->MarkArrived()) == sent; }));
+    // Nothing more comes to wake the worker for the datagrams that the mark took out.
+    ASSERT_TRUE(RunUntil([&] { return ends.size() == 3; }));
+    for (size_t i = 1; i < straddling.size(); ++i) link.peer.Send(straddling[i]);
+    link.peer.Send({kTestMsg, 0, 5});
+    ASSERT_TRUE(RunUntil([&] { return ends.size() == 5; }));
+
+    for (size_t i = 0; i < ends.size(); ++i) {
+      EXPECT_EQ(ends[i].first, i + 1);
+      EXPECT_EQ(ends[i].second <= mark, i < 3) << "packet " << i + 1;
+    }
+  }
 }
 
 class NetLogTest : public ConnectionTest {
