@@ -3,9 +3,9 @@
  * Each stream has a data link of its own, named by the id that its start gives. A start gives 6112
  * when the login's rights don't allow it, and leaves the id alone when it fails. Callbacks and user
  * values are not checked; user values 1 and 2 come back in StreamFrameInfo. A link on which nothing
- * arrives never times out. A stop closes the link whatever its result. That of a preview or a talk
- * succeeds on any acknowledgement; that of a playback passes a refusal on. A link id that is
- * unknown or already closed gives 3001; for the stops and the seeks so does 0. */
+ * arrives never times out. A stop closes the link whatever its result. That of a preview succeeds
+ * on any acknowledgement, that of a talk even without one; that of a playback passes a refusal on.
+ * A link id that is unknown or already closed gives 3001; for the stops and the seeks so does 0. */
 #ifndef PELLIX_STREAMS_H
 #define PELLIX_STREAMS_H
 
@@ -99,7 +99,7 @@ PELLIX_API int PELLIX_CALL Pellix_TalkStart(int loginID, unsigned channel, int f
                                             PellixTalkCallback callback, void* userData,
                                             int* talkID);
 
-/* Stops a talk. */
+/* Stops a talk: 0 whether the recorder acknowledges, refuses or does not answer. */
 PELLIX_API int PELLIX_CALL Pellix_TalkStop(int talkID);
 
 /* Does NOTHING: gives 3002 when `talkID` is 0, else 0. */

@@ -97,6 +97,24 @@ TEST_F(TalkTest, AudioFlowsBothWaysUntilTheStop) {
   EXPECT_EQ(audio_.played(), (Bodies{"down", "down"}));
 }
 
+TEST_F(TalkTest, AStopSucceedsWhateverTheRecorderMakesOfIt) {
+  recorder_.Refuse(REQ_STOP_NET_TALK, kRefusal);
+  EXPECT_EQ(Pellix_TalkStop(Start(kTalk).id), PELLIX_OK);
+
+  recorder_.Ignore(REQ_STOP_NET_TALK);
+  const Stream talk = Start(kTalk);
+  {
+    const ShortTimeout short_timeout;
+    EXPECT_EQ(Pellix_TalkStop(talk.id), PELLIX_OK);
+  }
+  EXPECT_EQ(static_cast<int>(recorder_.Received(REQ_STOP_NET_TALK).back().link_id),
+            talk.link->server_link_id());
+  EXPECT_TRUE(talk.link->WaitClosed());
+  EXPECT_TRUE(audio_.off());
+  EXPECT_EQ(Pellix_TalkStop(talk.id), PELLIX_ERR_NO_CONNECTION);
+  ExpectCommandLinkAsBefore();
+}
+
 TEST_F(TalkTest, TheChannelChoosesBetweenCameraAndRecorder) {
   for (const auto& [channel, to_camera] : {std::pair{0u, 1}, {65536u, 1}, {65537u, 0}}) {
     int id = 0;

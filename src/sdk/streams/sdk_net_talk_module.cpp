@@ -41,8 +41,10 @@ int CSdkCpp::SdkStopNetTalk(int link_id) {
   if (link_id > 0) TalkAudio::Instance().StopDevices();
   // The audio outlives a link that was lost, so it is stopped, and waited for, on its own.
   const std::vector<LinkRef> in_callback = TalkAudio::Instance().Stop(link_id);
+  // The talk is over for the application whatever the recorder makes of the request.
   const int result = StopStream(link_id, {"CSdkCpp::SdkStopNetTalk", REQ_STOP_NET_TALK,
-                                          g_nReqTimeOut, CLOSE_REASON_TALK_STOP});
+                                          g_nReqTimeOut, CLOSE_REASON_TALK_STOP, nullptr,
+                                          /*ignores_answer=*/true});
   for (const LinkRef& talk : in_callback) talk->gate().WaitIdle(deadline, /*for_end=*/false);
   return result;
 }

@@ -47,7 +47,7 @@ int StopStream(uint32_t link_id, const StreamStop& stop) {
   const Stopwatch stopwatch;
   const int result = SendStop(*link, stop);
   if (stop.report) stop.report(stop.operation, connection->GetId(), link_id, stopwatch.ElapsedMs());
-  return result;
+  return stop.ignores_answer ? 0 : result;
 }
 
 int StreamModule::Execute(IDataManager& worker, int64_t /*now*/) {

@@ -25,6 +25,8 @@ struct StreamStop {
   CloseReason reason;
   // Writes the stream's own log line.
   void (*report)(const char* operation, int fd, uint32_t link_id, int cost_ms) = nullptr;
+  // The stop of a known link then gives 0, whatever becomes of the request.
+  bool ignores_answer = false;
 };
 
 // Tells the recorder and closes the link. When it returns, no data callback of the link is running,
