@@ -8,7 +8,13 @@
 namespace pellix {
 
 // What a handler tells the dispatcher, which only logs it.
-enum HandlerResult : int { kAnswerTaken = 0, kNoLinkData = 1, kAnswerRefused = 2 };
+enum HandlerResult : int {
+  kAnswerTaken = 0,
+  kNoLinkData = 1,
+  kAnswerRefused = 2,
+  // Most streams' word for a start answer that completes no request, and for data after the end.
+  kStreamRefused = 3,
+};
 
 // How a handler's failures read in the log.
 struct AnswerLog {

@@ -64,7 +64,7 @@ int CSdkNetTalkModule::OnActStartNetTalk(IConnection& connection, const CMsgPack
   const StartAnswer answer{"CSdkNetTalkModule::OnActStartNetTalk", "talk",
                            CLOSE_REASON_TALK_ACK_LATE, CLOSE_REASON_TALK_ACK_BAD};
   CDataLinkData* link = LinkAwaitingStart(connection, package, answer);
-  if (!link) return kAnswerRefused;
+  if (!link) return TurnedAway(connection);
 
   // Only the acceptance of a talk that the application is asking for may turn the microphone on.
   NvrMsg::AckMsg ack;

@@ -73,9 +73,10 @@ int CSdkPlaybackModule::OnActStartPlaybackStreamTime(IConnection& connection,
                                                      const CMsgPackage& package) {
   LOG_INFO("OnActStartPlaybackStreamTime fd=%d, datalink=%p, seq=%d", connection.GetFd(),
            Address(LinkOf(connection)), package.GetSeq());
-  return OnStartAnswer(connection, package,
-                       {PlaybackLog("CSdkPlaybackModule::OnActStartPlaybackStreamTime"), "playback",
-                        CLOSE_REASON_TIME_PLAYBACK_ACK_LATE, CLOSE_REASON_TIME_PLAYBACK_ACK_BAD});
+  return OnStartAnswer(
+      connection, package,
+      {PlaybackLog("CSdkPlaybackModule::OnActStartPlaybackStreamTime"), "playback",
+       CLOSE_REASON_TIME_PLAYBACK_ACK_LATE, CLOSE_REASON_TIME_PLAYBACK_ACK_BAD, kAnswerRefused});
 }
 
 int CSdkPlaybackModule::OnAckStopPlaybackStream(IConnection& connection,
@@ -106,7 +107,7 @@ int CSdkPlaybackModule::OnDataPlaybackStream(IConnection& connection, const CMsg
   const LinkState state = link->GetState();
   if (state == LinkState::kEnded) {
     LOG_ERROR("playback end , stop ");
-    return kAnswerRefused;
+    return kStreamRefused;
   }
   if (state == LinkState::kDropping || IsFromBeforeSeek(connection, *link)) {
     return kAnswerTaken;

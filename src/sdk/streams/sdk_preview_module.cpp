@@ -86,9 +86,10 @@ int CSdkPreviewModule::OnAckStartPreview(IConnection& connection, const CMsgPack
 
 int CSdkPreviewModule::OnAckStartPreviewNoQorxHead(IConnection& connection,
                                                    const CMsgPackage& package) {
-  return OnStartAnswer(connection, package,
-                       {"CSdkPreviewModule::OnAckStartPreviewNoQorxHead", "preview",
-                        CLOSE_REASON_NO_HEAD_ACK_LATE, CLOSE_REASON_NO_HEAD_ACK_BAD});
+  return OnStartAnswer(
+      connection, package,
+      {"CSdkPreviewModule::OnAckStartPreviewNoQorxHead", "preview", CLOSE_REASON_NO_HEAD_ACK_LATE,
+       CLOSE_REASON_NO_HEAD_ACK_BAD, kAnswerRefused});
 }
 
 int CSdkPreviewModule::OnAckStopPreview(IConnection& connection, const CMsgPackage& package) {
@@ -111,7 +112,7 @@ int CSdkPreviewModule::OnDataPreviewStream(IConnection& connection, const CMsgPa
     LOG_AT(kLogError, ":preview first packet received , fd=%d, clientID=%d, cost time=%d ms",
            connection.GetFd(), link->GetId(), link->AgeMs());
   }
-  return OnData(connection, package, CLOSE_REASON_STREAM_NO_LINK_DATA);
+  return OnData(connection, package, CLOSE_REASON_STREAM_NO_LINK_DATA, kAnswerRefused);
 }
 
 int CSdkPreviewModule::OnDataPreviewStreamNoQorxHead(IConnection& connection,
@@ -120,11 +121,11 @@ int CSdkPreviewModule::OnDataPreviewStreamNoQorxHead(IConnection& connection,
     connection.CloseConnection(CloseMode::kForce, CLOSE_REASON_NO_HEAD_NO_CALLBACK);
     return kAnswerRefused;
   }
-  return OnData(connection, package, CLOSE_REASON_NO_HEAD_NO_LINK_DATA);
+  return OnData(connection, package, CLOSE_REASON_NO_HEAD_NO_LINK_DATA, kStreamRefused);
 }
 
 int CSdkPreviewModule::OnData(IConnection& connection, const CMsgPackage& package,
-                              CloseReason without_link_data) {
+                              CloseReason without_link_data, HandlerResult after_end) {
   const CDataLinkData* link = LinkOf(connection);
   if (!link) {
     LOG_ERROR("preview video no call back , stop, fd=%d, linkData=%p, p=%p ", connection.GetFd(),
@@ -135,7 +136,7 @@ int CSdkPreviewModule::OnData(IConnection& connection, const CMsgPackage& packag
   const LinkState state = link->GetState();
   if (state == LinkState::kEnded) {
     LOG_ERROR("preview end , stop ");
-    return kAnswerRefused;
+    return after_end;
   }
   if (state == LinkState::kRunning) Receive(connection, package);
   return kAnswerTaken;

@@ -20,7 +20,8 @@ class CSdkPreviewModule final : public StreamModule, public ISingleton<CSdkPrevi
   int OnDataPreviewStream(IConnection& connection, const CMsgPackage& package);
   int OnDataPreviewStreamNoQorxHead(IConnection& connection, const CMsgPackage& package);
 
-  int OnData(IConnection& connection, const CMsgPackage& package, CloseReason without_link_data);
+  int OnData(IConnection& connection, const CMsgPackage& package, CloseReason without_link_data,
+             HandlerResult after_end);
   void Deliver(CDataLinkData& link, const CMsgPackage& package) override;
 };
 

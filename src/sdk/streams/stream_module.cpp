@@ -71,12 +71,16 @@ CDataLinkData* StreamModule::LinkAwaitingStart(IConnection& connection, const CM
   return nullptr;
 }
 
+HandlerResult StreamModule::TurnedAway(const IConnection& connection) {
+  return LinkOf(connection) ? kAnswerRefused : kNoLinkData;
+}
+
 HandlerResult StreamModule::FinishStart(IConnection& connection, const CMsgPackage& package,
                                         const StartAnswer& answer, int taken) {
   if (taken != 0) {
     connection.CloseConnection(CloseMode::kForce, answer.unusable);
     answer.log.Failed("OnAckRequest", connection, package);
-    return kAnswerRefused;
+    return answer.unusable_result;
   }
   CHeartBeatModule::AddHeartBeatSocket(connection, /*send=*/true);
   return kAnswerTaken;
@@ -85,7 +89,7 @@ HandlerResult StreamModule::FinishStart(IConnection& connection, const CMsgPacka
 HandlerResult StreamModule::OnStartAnswer(IConnection& connection, const CMsgPackage& package,
                                           const StartAnswer& answer) {
   CDataLinkData* link = LinkAwaitingStart(connection, package, answer);
-  if (!link) return kAnswerRefused;
+  if (!link) return TurnedAway(connection);
   const int taken = link->slot().OnAckRequest(
       package, [link](const NvrMsg::AckMsg& ack) { link->SetServerLinkId(ack.server_link_id()); });
   return FinishStart(connection, package, answer, taken);

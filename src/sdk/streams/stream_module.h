@@ -16,6 +16,7 @@ struct StartAnswer {
   const char* stream;  // For the log.
   CloseReason too_late;
   CloseReason unusable;
+  HandlerResult unusable_result = kStreamRefused;
 };
 
 struct StreamStop {
@@ -54,6 +55,8 @@ class StreamModule : public CBaseModule {
   // The link whose start this answers. Null, with the connection closed, when it comes too late.
   static CDataLinkData* LinkAwaitingStart(IConnection& connection, const CMsgPackage& package,
                                           const StartAnswer& answer);
+  // The result for an answer that LinkAwaitingStart has turned away.
+  static HandlerResult TurnedAway(const IConnection& connection);
   // Closes the link if `taken`, the slot's verdict on the answer, is not 0; else supervises it.
   static HandlerResult FinishStart(IConnection& connection, const CMsgPackage& package,
                                    const StartAnswer& answer, int taken);
