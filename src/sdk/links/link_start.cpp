@@ -86,8 +86,9 @@ int SendRequestAndWaitData(uint32_t login_id, const LinkStart& start, int* link_
   const LinkTurn turn(login_id, start.timeout_ms, start.operation, start.msg_id);
   if (turn.error()) return turn.error();
   if (IsOnOwnWorker(turn.connection())) return ERR_WAIT_TIMEOUT;
-  link = turn.device().NewDataLink(start.timeout_ms);
-  if (!link) return ERR_NO_CONNECTION;
+  int error = 0;
+  link = turn.device().NewDataLink(start.timeout_ms, &error);
+  if (!link) return error;
   turn.AwaitNewLink();
 
   ScopeExit give_up([&] { GiveUp(turn.device(), *link, CLOSE_REASON_START_FAILED); });
@@ -106,8 +107,9 @@ int CSdkCpp::SdkGetDataLink(int login_id, int* link_id) {
   const LinkTurn turn(login_id, kExtraLoginWaitMs, "CSdkCpp::SdkGetDataLink", REQ_CLIENT_LOGIN);
   if (turn.error()) return turn.error();
   CNvrDev& device = turn.device();
-  const LinkRef link = device.NewDataLink(kExtraLoginWaitMs);
-  if (!link) return ERR_NO_CONNECTION;
+  int error = 0;
+  const LinkRef link = device.NewDataLink(kExtraLoginWaitMs, &error);
+  if (!link) return error;
   turn.AwaitNewLink();
   ScopeExit give_up([&] { GiveUp(device, *link, CLOSE_REASON_EXTRA_LOGIN_FAILED); });
 

@@ -58,9 +58,12 @@ uint32_t CNvrDev::AllocLinkID() {
   }
 }
 
-LinkRef CNvrDev::NewDataLink(uint32_t wait_ms) {
+LinkRef CNvrDev::NewDataLink(uint32_t wait_ms, int* error) {
   const CAutoCritSec guard(link_lock_);
-  if (ended_ || links_.size() >= kLastLinkCounter - 1) return nullptr;
+  if (ended_ || links_.size() >= kLastLinkCounter - 1) {
+    if (error) *error = ended_ ? ERR_NO_CONNECTION : ERR_NEW_FAILED;
+    return nullptr;
+  }
   LinkRef link = CLinkDataObjectPool::Instance().Get(AllocLinkID(), key_.credentials);
   link->SetDeadline(std::max<int64_t>(kLinkDeadlineMs, wait_ms));
   links_.emplace(link->GetId(), link);

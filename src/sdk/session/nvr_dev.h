@@ -58,8 +58,10 @@ class CNvrDev final : public CRefObjID<uint32_t> {
   bool IsAlarmSubscribed() const { return alarm_subscribed_; }
   void SetAlarmSubscribed(bool subscribed) { alarm_subscribed_ = subscribed; }
 
-  // A further link, whose start the caller will wait `wait_ms` for. Null once the login has ended.
-  LinkRef NewDataLink(uint32_t wait_ms);
+  // A further link, whose start the caller will wait `wait_ms` for. Null, with the reason in
+  // `error`, once the login has ended (ERR_NO_CONNECTION) or while its link ids are all in use
+  // (ERR_NEW_FAILED).
+  LinkRef NewDataLink(uint32_t wait_ms, int* error = nullptr);
   // The command link too.
   LinkRef FindLink(uint32_t id) const;
   // Ends the link, and fails a request that still waits on it.

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "sdk/runtime/sdk_cpp.h"
 #include "sdk/runtime/sdk_main_frame.h"
+#include "sdk/session/nvr_dev_mgr.h"
 #include "sdk/session/sdk_global_data_module.h"
 #include "support/test_recorder.h"
 
@@ -194,6 +195,23 @@ TEST_F(RuntimeTest, ALoginLivesOnHeartbeatsAndIsLostWithItsLinksWhenTheyGoUnansw
   EXPECT_EQ(Ask(id), 3001);
   EXPECT_EQ(Ask(extra), 3001);
   EXPECT_FALSE(LoginStateRegistry::Instance().Find(id));
+}
+
+TEST_F(RuntimeTest, NoLinkIsMadeWhileTheLoginsLinkIdsAreUsedUp) {
+  const int id = Login();
+  std::vector<LinkRef> links;
+  {
+    const DeviceRef device = CNvrDevMgr::Get().GetLoginDev(id);
+    while (LinkRef link = device->NewDataLink(0)) links.push_back(std::move(link));
+  }
+  int link_id = 0;
+  EXPECT_EQ(CSdkCpp::SdkGetDataLink(id, &link_id), ERR_NEW_FAILED);
+  NvrMsg::ReqStartPreviewStream request;
+  EXPECT_EQ(CSdkCpp::SdkStartPreviewStream(id, request, {}, &link_id, kLongWaitMs), ERR_NEW_FAILED);
+  EXPECT_EQ(link_id, 0);
+  EXPECT_EQ(recorder_.Received(REQ_TCP_DATA_LINK).size(), 0u);
+  EXPECT_EQ(Ask(id), 0);
+  CSdkCpp::SdkLogout(id);
 }
 
 TEST_F(RuntimeTest, ALogoutReturnsEverythingToItsPool) {

@@ -62,6 +62,21 @@ TEST_F(DeviceTest, LinkIdsCountInFrontOfTheLoginIdRoundThoseInUseAndTheSearchs) 
   EXPECT_LE(CLinkDataObjectPool::Instance().Size(), 150u);
 }
 
+TEST_F(DeviceTest, NoFurtherLinkIsMadeWhileTheIdsAreUsedUpOrOnceTheLoginHasEnded) {
+  const DeviceRef device = Login("user");
+  std::vector<LinkRef> links;
+  int error = 0;
+  while (LinkRef link = device->NewDataLink(0, &error)) links.push_back(std::move(link));
+  EXPECT_EQ(error, ERR_NEW_FAILED);
+  EXPECT_EQ(links.size(), 0xFFF9u);
+
+  device->RemoveDataLink(*links.back());
+  EXPECT_TRUE(device->NewDataLink(0, &error));
+  device->EndDataLinks();
+  EXPECT_FALSE(device->NewDataLink(0, &error));
+  EXPECT_EQ(error, ERR_NO_CONNECTION);
+}
+
 TEST_F(DeviceTest, ALinkHasEightSecondsOrItsCallersWaitUntilItHasStarted) {
   const DeviceRef device = Login("user");
   for (const auto& [wait, span] : {std::pair(5000u, 8000), std::pair(40000u, 40000)}) {
