@@ -1,16 +1,50 @@
 #include "support/recorder_link.h"
 
+#include <set>
 #include <thread>
 
 #include "NvrMsg.pb.h"
 
 namespace pellix::test {
+namespace {
+
+// The library and the recorders of a test share one host's ports. A recorder that streams on to a
+// library socket that has closed may thus reach one of the recorders' own new UDP sockets, which
+// must not take that for the library's traffic: no recorder of another host could ever see it.
+class RecorderPorts {
+ public:
+  void Add(uint16_t port) {
+    const std::lock_guard lock(mutex_);
+    ports_.insert(port);
+  }
+  void Remove(uint16_t port) {
+    const std::lock_guard lock(mutex_);
+    ports_.erase(ports_.find(port));
+  }
+  bool Has(uint16_t port) const {
+    const std::lock_guard lock(mutex_);
+    return ports_.count(port) != 0;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::multiset<uint16_t> ports_;
+};
+RecorderPorts& g_udp_ports = *new RecorderPorts;
+
+}  // namespace
 
 RecorderLink::RecorderLink(std::unique_ptr<TestSocket> socket, int server_link_id)
     : server_link_id_(server_link_id),
       port_(socket->port()),
       udp_(socket->kind() == TestSocket::Kind::kUdp),
-      socket_(std::move(socket)) {}
+      socket_(std::move(socket)) {
+  if (udp_) g_udp_ports.Add(port_);
+}
+
+RecorderLink::~RecorderLink() {
+  if (udp_) g_udp_ports.Remove(port_);
+}
 
 Endpoint RecorderLink::peer() const {
   const std::lock_guard lock(socket_mutex_);
@@ -53,6 +87,7 @@ void RecorderLink::Serve(const std::function<void(Packet)>& on_packet) {
   Decoder decoder;
   Endpoint sender;
   while (const auto bytes = open->Receive(sender)) {
+    if (udp_ && g_udp_ports.Has(sender.port)) continue;
     if (udp_) {
       const std::lock_guard lock(socket_mutex_);
       peer_ = sender;

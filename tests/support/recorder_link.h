@@ -21,6 +21,9 @@ namespace pellix::test {
 class RecorderLink {
  public:
   RecorderLink(std::unique_ptr<TestSocket> socket, int server_link_id);
+  ~RecorderLink();
+  RecorderLink(const RecorderLink&) = delete;
+  RecorderLink& operator=(const RecorderLink&) = delete;
 
   // The login id or link id in the library's first packet; 0 before it.
   int id() const { return id_; }
