@@ -11,7 +11,8 @@ struct FrameLabel {
   int token;  // Of the request that started the stream.
   uint32_t seq;
   uint32_t size;      // Of what follows the label.
-  uint32_t lossless;  // Whether every earlier frame must have come.
+  uint32_t lossless;  // Whether every earlier frame must have come: over TCP.
+  uint32_t link_id;   // The library's link that the recorder sent it to.
 };
 
 constexpr uint32_t kLargestFrame = 256 * 1024;

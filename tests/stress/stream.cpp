@@ -85,6 +85,12 @@ struct StreamContext {
     auto& self = *static_cast<StreamContext*>(user);
     self.RequireAlive();
     const FrameLabel label = CheckPayload(payload);
+    if (!label.lossless && label.link_id != static_cast<uint32_t>(link_id)) {
+      // The recorder streamed on to a closed UDP link, whose port the system has since given to
+      // this one. Only the address is fixed on a UDP link, and a recorder need not name the link in
+      // its packets, so nothing tells such a datagram from this link's own.
+      return;
+    }
     Require(label.token == self.stream->token_, "a frame reached another stream's callback");
     Require(label.seq > self.last_seq, "a frame came twice or out of order");
     Require(label.seq == self.last_seq + 1 || !label.lossless || self.stream->sought_,

@@ -56,7 +56,8 @@ test::Packet Frame(const RecorderLink& link, int token, int data_id, uint32_t se
   // Not by chance: a datagram that is sent twice must be the same both times.
   const uint32_t mix = std::minstd_rand(token + seq)();
   const uint32_t largest = !link.is_udp() && OneIn(50) ? kLargestFrame : 3 * kDatagramPayload;
-  std::string body = MakePayload({token, seq, mix % largest, !link.is_udp()});
+  std::string body =
+      MakePayload({token, seq, mix % largest, !link.is_udp(), static_cast<uint32_t>(link.id())});
   if (data_id == DATA_PREVIEW_STREAM || data_id == DATA_PLAYBACK_STREAM) {
     body = test::Encode(test::MediaFrame{std::move(body)});
   }
