@@ -314,12 +314,10 @@ uint64_t CConnection::MarkArrived() {
     const CAutoCritSec reading(receive_lock_);
     if (socket_ && GetSocketKind() == SocketKind::kTcp) {
       mark = taken_ + socket_.UnreadBytes();
-    } else if (socket_) {
-      const size_t before = set_aside_.size();
-      SetAsideWaitingDatagrams();
-      set_aside = set_aside_.size() > before;
-      mark = taken_;
     } else {
+      const size_t before = set_aside_.size();
+      if (socket_) SetAsideWaitingDatagrams();
+      set_aside = set_aside_.size() > before;
       mark = taken_;
     }
   }

@@ -100,11 +100,16 @@ void CSelectReactor::Run(int ms, int64_t now) {
               batch_.size(), static_cast<int>(writers));
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   } else if (ready > 0 || busy) {
+    const auto is_ready = [](const platform::PollEntry& entry) {
+      return entry.readable || entry.writable || entry.failed;
+    };
     for (platform::PollEntry& entry : batch_) {
+      // Only a pass that was not to wait can find set-aside datagrams on a quiet socket.
+      if (!busy && !is_ready(entry)) continue;
       CConnection& connection = *connections_.at(entry.fd);
       // Datagrams that another thread took out of the socket are read as if they were still in it.
       if (connection.HasSetAsideInput()) entry.readable = true;
-      if (entry.readable || entry.writable || entry.failed) OnReady(connection, entry);
+      if (is_ready(entry)) OnReady(connection, entry);
     }
   }
   AfterSelect(now);
