@@ -12,8 +12,9 @@ enum HandlerResult : int {
   kAnswerTaken = 0,
   kNoLinkData = 1,
   kAnswerRefused = 2,
-  // Most streams' word for a start answer that completes no request, and for data after the end.
-  kStreamRefused = 3,
+  // An answer with a body that completes no request, or stream data after the end: what most
+  // handlers give for these.
+  kAnswerUnclaimed = 3,
 };
 
 // How a handler's failures read in the log.

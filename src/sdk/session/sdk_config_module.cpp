@@ -11,8 +11,7 @@
 namespace pellix {
 namespace {
 
-// What the dispatcher's log shows for these answers, which the tools that read it know.
-constexpr int kAnswerNotTaken = 3;  // No request took an answer that has a body.
+// What the dispatcher's log shows for an answer to an export, which the tools that read it know.
 constexpr int kExportWithoutLink = 0;
 constexpr int kExportUnparsed = 1;
 
@@ -85,7 +84,7 @@ int CSdkConfigModule::OnOperateConfig(IConnection& connection, const CMsgPackage
            package.GetSeq());
   if (!package.GetBody().empty()) {
     const HandlerResult taken = TakeAck(log, connection, package);
-    return taken == kAnswerRefused ? kAnswerNotTaken : taken;
+    return taken == kAnswerRefused ? kAnswerUnclaimed : taken;
   }
 
   CDataLinkData* link = RequireLink(log, connection, package);

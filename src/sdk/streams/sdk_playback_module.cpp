@@ -107,7 +107,7 @@ int CSdkPlaybackModule::OnDataPlaybackStream(IConnection& connection, const CMsg
   const LinkState state = link->GetState();
   if (state == LinkState::kEnded) {
     LOG_ERROR("playback end , stop ");
-    return kStreamRefused;
+    return kAnswerUnclaimed;
   }
   if (state == LinkState::kDropping || IsFromBeforeSeek(connection, *link)) {
     return kAnswerTaken;

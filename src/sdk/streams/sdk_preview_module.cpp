@@ -121,7 +121,7 @@ int CSdkPreviewModule::OnDataPreviewStreamNoQorxHead(IConnection& connection,
     connection.CloseConnection(CloseMode::kForce, CLOSE_REASON_NO_HEAD_NO_CALLBACK);
     return kAnswerRefused;
   }
-  return OnData(connection, package, CLOSE_REASON_NO_HEAD_NO_LINK_DATA, kStreamRefused);
+  return OnData(connection, package, CLOSE_REASON_NO_HEAD_NO_LINK_DATA, kAnswerUnclaimed);
 }
 
 int CSdkPreviewModule::OnData(IConnection& connection, const CMsgPackage& package,

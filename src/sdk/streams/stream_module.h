@@ -16,7 +16,7 @@ struct StartAnswer {
   const char* stream;  // For the log.
   CloseReason too_late;
   CloseReason unusable;
-  HandlerResult unusable_result = kStreamRefused;
+  HandlerResult unusable_result = kAnswerUnclaimed;
 };
 
 struct StreamStop {
