@@ -74,20 +74,6 @@ int Search(const char* name, int login_id, const Request& request, const char* j
   });
 }
 
-// Like the listings, it sees that the login has its state before it looks at the JSON.
-int CountFiles(const char* name, int login_id, const Request& request, const char* json,
-               int* value) {
-  return RunExport(name, login_id != 0 && json && value, [&] {
-    StateOf(login_id);
-    FileSearchCondtion condition;
-    if (!json2pb(condition, json, Bytes::kBase64)) return ERR_JSON_CONVERT;
-    AckMsg ack;
-    if (const int result = request.Send(name, login_id, &condition, &ack)) return result;
-    *value = static_cast<int>(ack.result_data());
-    return 0;
-  });
-}
-
 template <class Entry>
 int Next(const char* name, bool arguments_valid, int login_id, SetOf<Entry> set_of,
          int result_when_empty, char* out, unsigned* io_len) {
@@ -113,14 +99,16 @@ int Close(const char* name, int login_id, SetOf<Entry> set_of) {
 }  // namespace
 
 int PELLIX_CALL Pellix_QueryFileCount(int loginID, const char* json, int* count) {
-  return CountFiles(__func__, loginID,
-                    Request(REQ_QUERY_RECORD_FILE_COUNT).Waiting(kFileSearchTimeOuts), json, count);
+  return GetValue(__func__, loginID,
+                  Request(REQ_QUERY_RECORD_FILE_COUNT).Waiting(kFileSearchTimeOuts).Requiring(json),
+                  FromJson<FileSearchCondtion>(json), count);
 }
 
 int PELLIX_CALL Pellix_SearchFileExisted(int loginID, const char* json, int* result) {
-  return CountFiles(__func__, loginID,
-                    Request(REQ_SEARCH_RECORD_FILE_EXISTED).Waiting(kFileExistsTimeOuts), json,
-                    result);
+  return GetValue(
+      __func__, loginID,
+      Request(REQ_SEARCH_RECORD_FILE_EXISTED).Waiting(kFileExistsTimeOuts).Requiring(json),
+      FromJson<FileSearchCondtion>(json), result);
 }
 
 int PELLIX_CALL Pellix_SearchFile(int loginID, const char* json, int* count) {
