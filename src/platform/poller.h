@@ -31,8 +31,13 @@ class Poller {
   bool Open();
 
   // The number of entries with something to report (0 after a time-out or a wake-up), or -1.
-  // One thread only; allocates nothing once it has seen as many entries.
+  // Each socket at most once. An interrupted wait may end early, as a time-out. One thread only;
+  // allocates nothing once it has seen as many entries and as high a socket number.
   int Wait(std::vector<PollEntry>& entries, int timeout_ms);
+
+  // The waiting thread. A socket number that may have been closed and opened again since the last
+  // wait must be forgotten before the next one, or the new socket's events may be missed.
+  void Forget(int fd);
 
   // Any thread. Ends the current Wait, or the next one if none is in progress.
   void Wake();

@@ -1,5 +1,11 @@
 #include "platform/poller.h"
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <thread>
 #include <vector>
 
@@ -57,6 +63,8 @@ TEST_F(PollerTest, TellsACompletedConnectFromARefusedOne) {
     ASSERT_EQ(poller_.Wait(entries, kDeadlineMs), 1);
     EXPECT_EQ(entries[0].writable, target == &listening);
     EXPECT_EQ(entries[0].failed, target == &refusing);
+    // The next client is likely to get the same number.
+    poller_.Forget(client.fd());
   }
 }
 
@@ -81,6 +89,48 @@ TEST_F(PollerTest, SinglesOutAnInvalidSocket) {
   EXPECT_FALSE(entries[1].failed);
   EXPECT_TRUE(entries[2].failed);
 }
+
+#ifndef _WIN32
+// A socket that a child process still holds keeps its registration after the parent closes it, and
+// its events come under the number that a new socket now has.
+TEST_F(PollerTest, ANumberPassesToANewSocketEvenWhileAChildHoldsTheOldOne) {
+  auto [client, server] = ConnectedPair();
+  const int number = client.fd();
+  std::vector<PollEntry> entries = {{number}};
+  ASSERT_EQ(poller_.Wait(entries, 0), 0);
+  server.Send("x", 1);
+  ASSERT_EQ(poller_.Wait(entries, kDeadlineMs), 1);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  client = Socket();
+  const Socket opened = Bound(Socket::OpenUdp());
+  ASSERT_EQ(dup2(opened.fd(), number), number);
+  Socket successor(number);
+  poller_.Forget(number);
+
+  constexpr int kQuietMs = 100;
+  for (int round = 0; round < 2; ++round) {
+    const int64_t start = TickMs();
+    EXPECT_EQ(poller_.Wait(entries, kQuietMs), 0) << round;
+    EXPECT_FALSE(entries[0].readable) << round;
+    // The old socket stays readable; its events must not end the waits early for ever.
+    if (round == 1) {
+      EXPECT_GE(TickMs() - start, kQuietMs / 2);
+    }
+  }
+  successor.SendTo("y", 1, AddressOf(successor));
+  ASSERT_EQ(poller_.Wait(entries, kDeadlineMs), 1);
+  EXPECT_TRUE(entries[0].readable);
+
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+}
+#endif
 
 TEST_F(PollerTest, WakesAreNeitherLostNorKept) {
   constexpr int kRounds = 200;

@@ -49,6 +49,8 @@ bool CSelectReactor::AddConnection(IConnection& connection) {
     }
   }
   entry = RefPtr(static_cast<CConnection*>(&connection));
+  // The number may have been another socket's, closed since the last wait.
+  poller_.Forget(fd);
   count_ = static_cast<int>(connections_.size());
   LOG_INFO("add connection to reactor, fd=%d, p=%p, reactor=%p th=%d", fd, Address(&connection),
            Address(this), owner_->GetThreadId());
@@ -78,12 +80,16 @@ bool CSelectReactor::RemoveConnectionByFd(int fd) {
   LOG_INFO("remove connection from reactor ok, fd=%d, p=%p thid=%d, before ref=%d", fd,
            Address(entry->second.get()), owner_->GetThreadId(), entry->second->GetRefCount());
   connections_.erase(entry);
+  poller_.Forget(fd);
   count_ = static_cast<int>(connections_.size());
   return true;
 }
 
 void CSelectReactor::ClearAll() {
-  for (const auto& [fd, connection] : connections_) connection->DetachSocket();
+  for (const auto& [fd, connection] : connections_) {
+    poller_.Forget(fd);
+    connection->DetachSocket();
+  }
   connections_.clear();
   count_ = 0;
 }

@@ -1,11 +1,14 @@
 #include "platform/poller.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <ctime>
 
 #include "platform/native.h"
@@ -18,6 +21,10 @@ constexpr long kNsPerMs = 1'000'000;
 // Reported as invalid, whereas a negative number would be passed over in silence.
 constexpr int kNeverOpenFd = INT_MAX;
 
+// Readiness is reported in poll's terms whichever call found it; Linux gives both the same bits.
+static_assert(EPOLLIN == POLLIN && EPOLLOUT == POLLOUT && EPOLLERR == POLLERR &&
+              EPOLLHUP == POLLHUP);
+
 // The system call, unlike its wrapper, writes the remaining time back. An interrupted wait thus
 // resumes exactly, although no clock was read before it.
 int Poll(pollfd* requests, size_t count, int timeout_ms) {
@@ -27,10 +34,7 @@ int Poll(pollfd* requests, size_t count, int timeout_ms) {
       [&] { return syscall(SYS_ppoll, requests, count, limit, nullptr, size_t{0}); }));
 }
 
-pollfd Request(const PollEntry& entry) {
-  const short events = entry.want_write || entry.connecting ? POLLIN | POLLOUT : POLLIN;
-  return {entry.fd < 0 ? kNeverOpenFd : entry.fd, events, 0};
-}
+bool WantsWrite(const PollEntry& entry) { return entry.want_write || entry.connecting; }
 
 // A failed connect shows as writable too. Leaves its cause in errno.
 bool ConnectFailed(int fd, short events) {
@@ -51,45 +55,191 @@ bool Report(PollEntry& entry, short events) {
 }  // namespace
 
 int PollOne(PollEntry& entry, int timeout_ms) {
-  pollfd request = Request(entry);
+  const int fd = entry.fd < 0 ? kNeverOpenFd : entry.fd;
+  pollfd request = {fd, static_cast<short>(WantsWrite(entry) ? POLLIN | POLLOUT : POLLIN), 0};
   const int result = Poll(&request, 1, timeout_ms);
   Report(entry, request.revents);
   return result;
 }
 
+// Sockets stay registered from one wait to the next, so that a wait costs the kernel nothing for
+// the quiet ones. The registrations follow each wait's entries: a socket that is left out is
+// unregistered, one whose wish changes is modified.
+//
+// A closed socket leaves the interest list by itself, unless a child process still holds it. Its
+// events then keep coming under the old number, and nothing can unregister it; events that no
+// registration of this wait explains give that away, and the interest list is then built anew.
 struct Poller::Impl {
+  // A registration is known by its number and a serial: events of an older one are stale.
+  struct Slot {
+    uint32_t events = 0;  // Registered for; 0: not registered.
+    uint32_t serial = 0;
+    uint32_t entry = 0;  // Its place among the entries of the last wait that had this number.
+    uint64_t wait = 0;   // That wait.
+    bool listed = false;
+  };
+
+  static constexpr uint64_t kWakeKey = UINT64_MAX;
+
+  static uint64_t KeyOf(int fd, const Slot& slot) {
+    return uint64_t{slot.serial} << 32 | static_cast<uint32_t>(fd);
+  }
+
+  ~Impl() {
+    if (epoll_fd >= 0) close(epoll_fd);
+    if (wake_fd >= 0) close(wake_fd);
+  }
+
+  bool OpenInterestList() {
+    epoll_fd = epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_fd < 0) return false;
+    epoll_event wake = {EPOLLIN, {}};
+    wake.data.u64 = kWakeKey;
+    if (epoll_ctl(epoll_fd, EPOLL_CTL_ADD, wake_fd, &wake) == 0) return true;
+    close(epoll_fd);
+    epoll_fd = -1;
+    return false;
+  }
+
+  // Null for a number that no open file has, which must not size the table.
+  Slot* SlotOf(int fd) {
+    const auto index = static_cast<size_t>(fd);
+    if (index >= slots.size()) {
+      if (fcntl(fd, F_GETFD) < 0) return nullptr;
+      slots.resize(index + 1);
+    }
+    return &slots[index];
+  }
+
+  bool Register(int fd, Slot& slot, uint32_t wanted) {
+    epoll_event request = {wanted, {}};
+    const int operation = slot.events == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
+    if (operation == EPOLL_CTL_ADD) ++slot.serial;
+    request.data.u64 = KeyOf(fd, slot);
+    bool done = epoll_ctl(epoll_fd, operation, fd, &request) == 0;
+    if (!done && operation == EPOLL_CTL_MOD && errno == ENOENT) {
+      // Closed and opened again behind our back: the old registration went with the old socket.
+      ++slot.serial;
+      request.data.u64 = KeyOf(fd, slot);
+      done = epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &request) == 0;
+    }
+    slot.events = done ? wanted : 0;
+    if (done && !slot.listed) {
+      slot.listed = true;
+      registered.push_back(fd);
+    }
+    return done;
+  }
+
+  void Unregister(int fd, Slot& slot) {
+    if (slot.events == 0) return;
+    // Fails harmlessly for a socket that is closed, or whose number now names another.
+    epoll_ctl(epoll_fd, EPOLL_CTL_DEL, fd, nullptr);
+    slot.events = 0;
+  }
+
+  // Also drops the registrations that the entries leave out. Returns how many entries are not
+  // valid sockets, which it reports.
+  int Follow(std::vector<PollEntry>& entries) {
+    ++wait;
+    int invalid = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      PollEntry& entry = entries[i];
+      Slot* const slot = entry.fd < 0 ? nullptr : SlotOf(entry.fd);
+      const uint32_t wanted = WantsWrite(entry) ? EPOLLIN | EPOLLOUT : EPOLLIN;
+      if (slot) {
+        slot->wait = wait;
+        slot->entry = static_cast<uint32_t>(i);
+      }
+      const bool valid = slot && (slot->events == wanted || Register(entry.fd, *slot, wanted));
+      invalid += Report(entry, valid ? 0 : POLLNVAL);
+    }
+    size_t kept = 0;
+    for (const int fd : registered) {
+      Slot& slot = slots[static_cast<size_t>(fd)];
+      if (slot.wait != wait) Unregister(fd, slot);
+      slot.listed = slot.events != 0;
+      if (slot.listed) registered[kept++] = fd;
+    }
+    registered.resize(kept);
+    return invalid;
+  }
+
+  // Registers this wait's sockets again, in a new interest list.
+  void Rebuild() {
+    close(epoll_fd);
+    epoll_fd = -1;
+    std::vector<int> sockets;
+    sockets.swap(registered);
+    const bool opened = OpenInterestList();
+    for (const int fd : sockets) {
+      Slot& slot = slots[static_cast<size_t>(fd)];
+      const uint32_t wanted = slot.events;
+      slot.events = 0;
+      slot.listed = false;
+      // Without a list every socket counts as unregistered, and the next wait tries again.
+      if (opened && wanted != 0) Register(fd, slot, wanted);
+    }
+  }
+
   int wake_fd = -1;
-  std::vector<pollfd> requests;  // The entries, then the wake-up channel.
+  int epoll_fd = -1;
+  uint64_t wait = 0;
+  std::vector<Slot> slots;  // By socket number.
+  std::vector<int> registered;
+  std::vector<epoll_event> found;
 };
 
 Poller::Poller() : impl_(std::make_unique<Impl>()) {}
 
-Poller::~Poller() {
-  if (impl_->wake_fd >= 0) close(impl_->wake_fd);
-}
+Poller::~Poller() = default;
 
 bool Poller::Open() {
+  if (impl_->epoll_fd >= 0) return true;
   if (impl_->wake_fd < 0) impl_->wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  return impl_->wake_fd >= 0;
+  return impl_->wake_fd >= 0 && impl_->OpenInterestList();
 }
 
 int Poller::Wait(std::vector<PollEntry>& entries, int timeout_ms) {
-  std::vector<pollfd>& requests = impl_->requests;
-  requests.clear();
-  for (const PollEntry& entry : entries) requests.push_back(Request(entry));
-  requests.push_back({impl_->wake_fd, POLLIN, 0});
+  Impl& impl = *impl_;
+  if (impl.epoll_fd < 0 && !impl.OpenInterestList()) return -1;
+  const int invalid = impl.Follow(entries);
+  impl.found.resize(entries.size() + 1);
+  int count = epoll_wait(impl.epoll_fd, impl.found.data(), static_cast<int>(impl.found.size()),
+                         invalid > 0 ? 0 : timeout_ms);
+  // An interrupted wait ends early, which the callers, who count the time left, allow.
+  if (count < 0 && native::WasInterrupted()) count = 0;
+  if (count < 0) return -1;
 
-  const bool failed = Poll(requests.data(), requests.size(), timeout_ms) < 0;
-
-  if (requests.back().revents != 0) {
-    eventfd_t wakes = 0;
-    eventfd_read(impl_->wake_fd, &wakes);
+  int ready = invalid;
+  bool stale = false;
+  for (int i = 0; i < count; ++i) {
+    const epoll_event& event = impl.found[static_cast<size_t>(i)];
+    if (event.data.u64 == Impl::kWakeKey) {
+      eventfd_t wakes = 0;
+      eventfd_read(impl.wake_fd, &wakes);
+      continue;
+    }
+    const int fd = static_cast<int>(static_cast<uint32_t>(event.data.u64));
+    const Impl::Slot* slot = static_cast<size_t>(fd) < impl.slots.size()
+                                 ? &impl.slots[static_cast<size_t>(fd)]
+                                 : nullptr;
+    if (slot == nullptr || slot->events == 0 || slot->wait != impl.wait ||
+        Impl::KeyOf(fd, *slot) != event.data.u64) {
+      stale = true;
+      continue;
+    }
+    ready += Report(entries[slot->entry], static_cast<short>(event.events));
   }
-  int ready = 0;
-  for (size_t i = 0; i < entries.size(); ++i) ready += Report(entries[i], requests[i].revents);
-  return failed ? -1 : ready;
+  if (stale) impl.Rebuild();
+  return ready;
 }
 
 void Poller::Wake() { eventfd_write(impl_->wake_fd, 1); }
+
+void Poller::Forget(int fd) {
+  if (fd < 0 || static_cast<size_t>(fd) >= impl_->slots.size()) return;
+  impl_->Unregister(fd, impl_->slots[static_cast<size_t>(fd)]);
+}
 
 }  // namespace pellix::platform

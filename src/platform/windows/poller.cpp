@@ -148,6 +148,9 @@ int Poller::Wait(std::vector<PollEntry>& entries, int timeout_ms) {
   return ready;
 }
 
+// Select is given the whole set each time, so there is nothing to forget.
+void Poller::Forget(int) {}
+
 void Poller::Wake() {
   if (impl_->wake_pending.exchange(true)) return;
   const char signal = 0;
