@@ -90,6 +90,30 @@ TEST_F(PollerTest, SinglesOutAnInvalidSocket) {
   EXPECT_TRUE(entries[2].failed);
 }
 
+// A drained socket sits out a wait while it still has data, and a number is forgotten whenever it
+// may have changed hands, also while its socket stays open.
+TEST_F(PollerTest, ASocketLeftOutOfAWaitNeitherEndsItNorIsLost) {
+  const Socket quiet = Bound(Socket::OpenUdp());
+  Socket busy = Bound(Socket::OpenUdp());
+  std::vector<PollEntry> both = {{quiet.fd()}, {busy.fd()}};
+  ASSERT_EQ(poller_.Wait(both, 0), 0);
+  busy.SendTo("x", 1, AddressOf(busy));
+  ASSERT_EQ(poller_.Wait(both, kDeadlineMs), 1);
+
+  constexpr int kQuietMs = 100;
+  std::vector<PollEntry> one = {{quiet.fd()}};
+  for (int round = 0; round < 2; ++round) {
+    const int64_t start = TickMs();
+    EXPECT_EQ(poller_.Wait(one, kQuietMs), 0) << round;
+    EXPECT_GE(TickMs() - start, kQuietMs / 2) << round;
+  }
+  poller_.Forget(busy.fd());
+  ASSERT_EQ(poller_.Wait(both, kDeadlineMs), 1);
+  EXPECT_FALSE(both[0].readable);
+  EXPECT_TRUE(both[1].readable);
+  EXPECT_FALSE(both[1].failed);
+}
+
 #ifndef _WIN32
 // A socket that a child process still holds keeps its registration after the parent closes it, and
 // its events come under the number that a new socket now has.

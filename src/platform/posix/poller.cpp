@@ -63,20 +63,22 @@ int PollOne(PollEntry& entry, int timeout_ms) {
 }
 
 // Sockets stay registered from one wait to the next, so that a wait costs the kernel nothing for
-// the quiet ones. The registrations follow each wait's entries: a socket that is left out is
-// unregistered, one whose wish changes is modified.
+// the quiet ones. Each registration is one-shot: an event disarms it, and a later wait that has the
+// socket among its entries arms it again. A socket that is left out of a wait thus cannot end it,
+// and nothing ever needs unregistering, which would touch a number that may already be closed and
+// taken by another thread: a closed socket leaves the interest list by itself.
 //
-// A closed socket leaves the interest list by itself, unless a child process still holds it. Its
-// events then keep coming under the old number, and nothing can unregister it; events that no
-// registration of this wait explains give that away, and the interest list is then built anew.
+// Unless a child process still holds it. Its events then keep coming under the old number, and
+// nothing can unregister it; a serial in each registration gives such events away, and the
+// interest list is then built anew.
 struct Poller::Impl {
-  // A registration is known by its number and a serial: events of an older one are stale.
   struct Slot {
     uint32_t events = 0;  // Registered for; 0: not registered.
-    uint32_t serial = 0;
-    uint32_t entry = 0;  // Its place among the entries of the last wait that had this number.
-    uint64_t wait = 0;   // That wait.
-    bool listed = false;
+    uint32_t serial = 0;  // Of the registration: events of an older one are stale.
+    bool armed = false;
+    bool listed = false;  // Among `registered`.
+    uint32_t entry = 0;   // Its place among the entries of the last wait that had this number.
+    uint64_t wait = 0;    // That wait.
   };
 
   static constexpr uint64_t kWakeKey = UINT64_MAX;
@@ -111,35 +113,40 @@ struct Poller::Impl {
     return &slots[index];
   }
 
-  bool Register(int fd, Slot& slot, uint32_t wanted) {
-    epoll_event request = {wanted, {}};
-    const int operation = slot.events == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
-    if (operation == EPOLL_CTL_ADD) ++slot.serial;
-    request.data.u64 = KeyOf(fd, slot);
-    bool done = epoll_ctl(epoll_fd, operation, fd, &request) == 0;
-    if (!done && operation == EPOLL_CTL_MOD && errno == ENOENT) {
-      // Closed and opened again behind our back: the old registration went with the old socket.
-      ++slot.serial;
-      request.data.u64 = KeyOf(fd, slot);
-      done = epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &request) == 0;
+  // Registers the socket, or arms its registration again.
+  bool Arm(int fd, Slot& slot, uint32_t wanted) {
+    const bool known = slot.events != 0;
+    if (!known) ++slot.serial;
+    if (!Control(known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, slot, wanted)) {
+      // A known number may have been closed and opened again unforgotten, and then the old
+      // registration went with the old socket; a socket that was forgotten while open is
+      // registered still.
+      if (errno != (known ? ENOENT : EEXIST)) return Drop(slot);
+      if (known) ++slot.serial;
+      if (!Control(known ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, fd, slot, wanted)) return Drop(slot);
     }
-    slot.events = done ? wanted : 0;
-    if (done && !slot.listed) {
+    slot.events = wanted;
+    slot.armed = true;
+    if (!slot.listed) {
       slot.listed = true;
       registered.push_back(fd);
     }
-    return done;
+    return true;
   }
 
-  void Unregister(int fd, Slot& slot) {
-    if (slot.events == 0) return;
-    // Fails harmlessly for a socket that is closed, or whose number now names another.
-    epoll_ctl(epoll_fd, EPOLL_CTL_DEL, fd, nullptr);
+  bool Control(int operation, int fd, const Slot& slot, uint32_t wanted) const {
+    epoll_event request = {wanted | EPOLLONESHOT, {}};
+    request.data.u64 = KeyOf(fd, slot);
+    return epoll_ctl(epoll_fd, operation, fd, &request) == 0;
+  }
+
+  static bool Drop(Slot& slot) {
     slot.events = 0;
+    slot.armed = false;
+    return false;
   }
 
-  // Also drops the registrations that the entries leave out. Returns how many entries are not
-  // valid sockets, which it reports.
+  // Returns how many entries are not valid sockets, which it reports.
   int Follow(std::vector<PollEntry>& entries) {
     ++wait;
     int invalid = 0;
@@ -151,21 +158,15 @@ struct Poller::Impl {
         slot->wait = wait;
         slot->entry = static_cast<uint32_t>(i);
       }
-      const bool valid = slot && (slot->events == wanted || Register(entry.fd, *slot, wanted));
-      invalid += Report(entry, valid ? 0 : POLLNVAL);
+      const bool ready =
+          slot && ((slot->armed && slot->events == wanted) || Arm(entry.fd, *slot, wanted));
+      invalid += Report(entry, ready ? 0 : POLLNVAL);
     }
-    size_t kept = 0;
-    for (const int fd : registered) {
-      Slot& slot = slots[static_cast<size_t>(fd)];
-      if (slot.wait != wait) Unregister(fd, slot);
-      slot.listed = slot.events != 0;
-      if (slot.listed) registered[kept++] = fd;
-    }
-    registered.resize(kept);
     return invalid;
   }
 
-  // Registers this wait's sockets again, in a new interest list.
+  // Registers this wait's sockets again, in a new interest list. The others are registered afresh
+  // when a wait has them again.
   void Rebuild() {
     close(epoll_fd);
     epoll_fd = -1;
@@ -175,10 +176,10 @@ struct Poller::Impl {
     for (const int fd : sockets) {
       Slot& slot = slots[static_cast<size_t>(fd)];
       const uint32_t wanted = slot.events;
-      slot.events = 0;
+      Drop(slot);
       slot.listed = false;
-      // Without a list every socket counts as unregistered, and the next wait tries again.
-      if (opened && wanted != 0) Register(fd, slot, wanted);
+      // Without a list nothing is registered, and the next wait tries again.
+      if (opened && wanted != 0 && slot.wait == wait) Arm(fd, slot, wanted);
     }
   }
 
@@ -221,15 +222,18 @@ int Poller::Wait(std::vector<PollEntry>& entries, int timeout_ms) {
       continue;
     }
     const int fd = static_cast<int>(static_cast<uint32_t>(event.data.u64));
-    const Impl::Slot* slot = static_cast<size_t>(fd) < impl.slots.size()
+    Impl::Slot* const slot = static_cast<size_t>(fd) < impl.slots.size()
                                  ? &impl.slots[static_cast<size_t>(fd)]
                                  : nullptr;
-    if (slot == nullptr || slot->events == 0 || slot->wait != impl.wait ||
-        Impl::KeyOf(fd, *slot) != event.data.u64) {
+    if (slot == nullptr || slot->events == 0 || Impl::KeyOf(fd, *slot) != event.data.u64) {
       stale = true;
       continue;
     }
-    ready += Report(entries[slot->entry], static_cast<short>(event.events));
+    slot->armed = false;
+    // A socket that this wait left out is heard when a wait has it again.
+    if (slot->wait == impl.wait) {
+      ready += Report(entries[slot->entry], static_cast<short>(event.events));
+    }
   }
   if (stale) impl.Rebuild();
   return ready;
@@ -238,8 +242,9 @@ int Poller::Wait(std::vector<PollEntry>& entries, int timeout_ms) {
 void Poller::Wake() { eventfd_write(impl_->wake_fd, 1); }
 
 void Poller::Forget(int fd) {
-  if (fd < 0 || static_cast<size_t>(fd) >= impl_->slots.size()) return;
-  impl_->Unregister(fd, impl_->slots[static_cast<size_t>(fd)]);
+  if (fd >= 0 && static_cast<size_t>(fd) < impl_->slots.size()) {
+    Impl::Drop(impl_->slots[static_cast<size_t>(fd)]);
+  }
 }
 
 }  // namespace pellix::platform
