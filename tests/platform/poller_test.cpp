@@ -122,8 +122,9 @@ TEST_F(PollerTest, ANumberPassesToANewSocketEvenWhileAChildHoldsTheOldOne) {
   const int number = client.fd();
   std::vector<PollEntry> entries = {{number}};
   ASSERT_EQ(poller_.Wait(entries, 0), 0);
+  // Ready, while the registration is still armed: no wait of the poller has seen it.
   server.Send("x", 1);
-  ASSERT_EQ(poller_.Wait(entries, kDeadlineMs), 1);
+  ASSERT_TRUE(BecomesReadable(client));
 
   const pid_t child = fork();
   if (child == 0) {

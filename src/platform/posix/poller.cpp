@@ -34,7 +34,10 @@ int Poll(pollfd* requests, size_t count, int timeout_ms) {
       [&] { return syscall(SYS_ppoll, requests, count, limit, nullptr, size_t{0}); }));
 }
 
-bool WantsWrite(const PollEntry& entry) { return entry.want_write || entry.connecting; }
+// In poll's bits, which epoll shares.
+short WantedEvents(const PollEntry& entry) {
+  return entry.want_write || entry.connecting ? POLLIN | POLLOUT : POLLIN;
+}
 
 // A failed connect shows as writable too. Leaves its cause in errno.
 bool ConnectFailed(int fd, short events) {
@@ -56,7 +59,7 @@ bool Report(PollEntry& entry, short events) {
 
 int PollOne(PollEntry& entry, int timeout_ms) {
   const int fd = entry.fd < 0 ? kNeverOpenFd : entry.fd;
-  pollfd request = {fd, static_cast<short>(WantsWrite(entry) ? POLLIN | POLLOUT : POLLIN), 0};
+  pollfd request = {fd, WantedEvents(entry), 0};
   const int result = Poll(&request, 1, timeout_ms);
   Report(entry, request.revents);
   return result;
@@ -68,17 +71,16 @@ int PollOne(PollEntry& entry, int timeout_ms) {
 // and nothing ever needs unregistering, which would touch a number that may already be closed and
 // taken by another thread: a closed socket leaves the interest list by itself.
 //
-// Unless a child process still holds it. Its events then keep coming under the old number, and
-// nothing can unregister it; a serial in each registration gives such events away, and the
-// interest list is then built anew.
+// Unless a child process still holds it. Its registration then stays, and nothing can unregister
+// it, but being one-shot it reports at most once more; a serial in each registration tells that
+// event from those of the socket that has the number now.
 struct Poller::Impl {
   struct Slot {
     uint32_t events = 0;  // Registered for; 0: not registered.
     uint32_t serial = 0;  // Of the registration: events of an older one are stale.
     bool armed = false;
-    bool listed = false;  // Among `registered`.
-    uint32_t entry = 0;   // Its place among the entries of the last wait that had this number.
-    uint64_t wait = 0;    // That wait.
+    uint32_t entry = 0;  // Its place among the entries of the last wait that had this number.
+    uint64_t wait = 0;   // That wait.
   };
 
   static constexpr uint64_t kWakeKey = UINT64_MAX;
@@ -101,6 +103,11 @@ struct Poller::Impl {
     close(epoll_fd);
     epoll_fd = -1;
     return false;
+  }
+
+  Slot* Find(int fd) {
+    const auto index = static_cast<size_t>(fd);
+    return fd >= 0 && index < slots.size() ? &slots[index] : nullptr;
   }
 
   // Null for a number that no open file has, which must not size the table.
@@ -127,10 +134,6 @@ struct Poller::Impl {
     }
     slot.events = wanted;
     slot.armed = true;
-    if (!slot.listed) {
-      slot.listed = true;
-      registered.push_back(fd);
-    }
     return true;
   }
 
@@ -153,7 +156,7 @@ struct Poller::Impl {
     for (size_t i = 0; i < entries.size(); ++i) {
       PollEntry& entry = entries[i];
       Slot* const slot = entry.fd < 0 ? nullptr : SlotOf(entry.fd);
-      const uint32_t wanted = WantsWrite(entry) ? EPOLLIN | EPOLLOUT : EPOLLIN;
+      const auto wanted = static_cast<uint32_t>(WantedEvents(entry));
       if (slot) {
         slot->wait = wait;
         slot->entry = static_cast<uint32_t>(i);
@@ -165,29 +168,10 @@ struct Poller::Impl {
     return invalid;
   }
 
-  // Registers this wait's sockets again, in a new interest list. The others are registered afresh
-  // when a wait has them again.
-  void Rebuild() {
-    close(epoll_fd);
-    epoll_fd = -1;
-    std::vector<int> sockets;
-    sockets.swap(registered);
-    const bool opened = OpenInterestList();
-    for (const int fd : sockets) {
-      Slot& slot = slots[static_cast<size_t>(fd)];
-      const uint32_t wanted = slot.events;
-      Drop(slot);
-      slot.listed = false;
-      // Without a list nothing is registered, and the next wait tries again.
-      if (opened && wanted != 0 && slot.wait == wait) Arm(fd, slot, wanted);
-    }
-  }
-
   int wake_fd = -1;
   int epoll_fd = -1;
   uint64_t wait = 0;
   std::vector<Slot> slots;  // By socket number.
-  std::vector<int> registered;
   std::vector<epoll_event> found;
 };
 
@@ -213,7 +197,6 @@ int Poller::Wait(std::vector<PollEntry>& entries, int timeout_ms) {
   if (count < 0) return -1;
 
   int ready = invalid;
-  bool stale = false;
   for (int i = 0; i < count; ++i) {
     const epoll_event& event = impl.found[static_cast<size_t>(i)];
     if (event.data.u64 == Impl::kWakeKey) {
@@ -222,29 +205,22 @@ int Poller::Wait(std::vector<PollEntry>& entries, int timeout_ms) {
       continue;
     }
     const int fd = static_cast<int>(static_cast<uint32_t>(event.data.u64));
-    Impl::Slot* const slot = static_cast<size_t>(fd) < impl.slots.size()
-                                 ? &impl.slots[static_cast<size_t>(fd)]
-                                 : nullptr;
-    if (slot == nullptr || slot->events == 0 || Impl::KeyOf(fd, *slot) != event.data.u64) {
-      stale = true;
-      continue;
-    }
+    Impl::Slot* const slot = impl.Find(fd);
+    // Left behind by an older socket of this number, and now disarmed for good.
+    if (slot == nullptr || slot->events == 0 || Impl::KeyOf(fd, *slot) != event.data.u64) continue;
     slot->armed = false;
     // A socket that this wait left out is heard when a wait has it again.
     if (slot->wait == impl.wait) {
       ready += Report(entries[slot->entry], static_cast<short>(event.events));
     }
   }
-  if (stale) impl.Rebuild();
   return ready;
 }
 
 void Poller::Wake() { eventfd_write(impl_->wake_fd, 1); }
 
 void Poller::Forget(int fd) {
-  if (fd >= 0 && static_cast<size_t>(fd) < impl_->slots.size()) {
-    Impl::Drop(impl_->slots[static_cast<size_t>(fd)]);
-  }
+  if (Impl::Slot* const slot = impl_->Find(fd)) Impl::Drop(*slot);
 }
 
 }  // namespace pellix::platform
